@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what the viewer needs, builds it in Release, prepares the demo card and starts the viewer.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+
+scripts/install-deps.sh build run
+scripts/build.sh build/release -DCMAKE_BUILD_TYPE=Release
+
+demo="$top/demo-card"
+if [ -x build/release/tools/nuvoviewer-gen ]; then
+    build/release/tools/nuvoviewer-gen demo-card "$demo"
+    echo "Demo card: $demo (choose it with the folder button)"
+else
+    echo "The demo card generator is not built yet; the viewer starts without it."
+fi
+exec build/release/src/app/nuvoviewer "$@"

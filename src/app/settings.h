@@ -1,0 +1,45 @@
+#pragma once
+// The viewer's settings: section "SYSTEM" of the settings file.
+
+#include <string>
+
+namespace nv {
+
+inline constexpr const char* kSettingsSection = "SYSTEM";
+
+struct ViewerSettings {
+    std::string lastRecordingsFolder;  // "DIR": only pre-selects the folder browser
+    int volume = 50;                   // "VOLUME", 0 to 100
+    int brightness = 50;               // "BRIGHT", 0 to 100, 50 neutral
+    int mapShown = 1;                  // "MAP"
+    int mirrorCam1 = 0;                // "MIRROR_CAM1"
+    int mirrorCam2 = 0;                // "MIRROR_CAM2"
+};
+
+// The integer of a settings text: leading blanks skipped, an optional sign, decimal digits up to
+// the first other character; no digits gives 0. Values beyond the int range saturate.
+int ProfileInt(const std::string& text);
+
+// Reads "DIR", "VOLUME", "BRIGHT", "MAP", "MIRROR_CAM1", "MIRROR_CAM2". A missing file, section or
+// key, or an empty value, keeps the default; no range check is made.
+ViewerSettings ReadSettings(const std::string& settingsFile);
+
+// Writes "VOLUME", "BRIGHT", "MAP", "MIRROR_CAM1", "MIRROR_CAM2" as "%d"; other keys and sections
+// are kept. Returns false when the file could not be written.
+bool WriteSettings(const std::string& settingsFile, const ViewerSettings& settings);
+
+// Writes one key of section "SYSTEM" ("DIR" when a recordings folder is chosen, "CONFIG" when a
+// configuration folder is chosen).
+bool WriteSettingsValue(const std::string& settingsFile, const std::string& key,
+                        const std::string& value);
+
+// A folder chosen in the folder browser as a recordings root: "/" appended unless the path
+// already ends with one.
+std::string RecordingsRootFromChoice(const std::string& chosenPath);
+
+// Applies a chosen recordings folder: returns the recordings root, stores it in
+// *lastRecordingsFolder and in key "DIR".
+std::string ChooseRecordingsFolder(const std::string& settingsFile, const std::string& chosenPath,
+                                   std::string* lastRecordingsFolder);
+
+}  // namespace nv

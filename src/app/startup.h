@@ -1,0 +1,26 @@
+#pragma once
+// Values the viewer derives from its environment at start, and the work files it removes at exit.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nv {
+
+// Column of the text table for a system language given as an ISO 639 code ("en", "ja", "ko",
+// "de", ...): English 1, Japanese 2, everything else 0 (Korean).
+int ChooseLanguageIndex(std::string_view isoLanguage);
+// The same for the system locale of this process.
+int SystemLanguageIndex();
+
+// Screen layout class: 0 when W <= 800 or H <= 480; else 1 when W <= 1024 or H <= 600; else 2.
+int ChooseLayoutIndex(int screenWidth, int screenHeight);
+
+// Names of the work files the exit sequence removes, map page files first, then report files.
+const std::vector<std::string_view>& WorkFileNames();
+
+// Deletes the work files from the work folder; a file that does not exist is skipped. The folder
+// stays. Returns how many files were removed.
+int DeleteWorkFiles(const std::string& workFolder);
+
+}  // namespace nv

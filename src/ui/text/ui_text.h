@@ -1,0 +1,83 @@
+#pragma once
+// The built-in text table: one column per language, looked up by row and languageIndex.
+
+#include <string_view>
+
+namespace nv {
+
+inline constexpr int kUiTextRows = 71;
+inline constexpr int kLanguageColumns = 4;  // Korean, English, English (Japanese systems), empty
+
+// Rows referred to by name in the code.
+enum UiTextRow : int {
+    kTextSelectDrive = 0,
+    kTextMemo = 1,
+    kTextDistance = 2,
+    kTextAverageMax = 3,
+    kTextKindNormal = 4,
+    kTextKindEvent = 5,
+    kTextKindUser = 6,
+    kTextOk = 7,
+    kTextCancel = 8,
+    kTextYes = 9,
+    kTextNo = 10,
+    kTextHour = 11,
+    kTextMinute = 12,
+    kTextSecond = 13,
+    kTextSpeed = 14,
+    kTextGValue = 15,
+    kTextConfig = 16,
+    kTextDefault = 17,
+    kTextOpen = 18,
+    kTextClose = 19,
+    kTextCamera1 = 20,
+    kTextCamera2 = 21,
+    kTextRecFileLoading = 23,
+    kTextNoRecord = 24,
+    kTextExitQuestion = 26,
+    kTextAddBookmark = 27,
+    kTextDeleteBookmark = 28,
+    kTextCharacterLimited = 29,
+    kTextSetToDefault = 30,
+    kTextCaptureComplete = 31,
+    kTextSelectConfigPath = 32,
+    kTextCreateConfigFile = 33,
+    kTextPreparePrinting = 34,
+    kTextLoadingError = 38,
+    kTextReinstall = 39,
+    kTextInputValidDate = 41,
+    kTextInvalidDrive = 43,
+    kTextFullScreenKeys = 44,
+    kTextTipSelectFolder = 45,
+    kTextTipMap = 46,
+    kTextTipCapture = 47,
+    kTextTipPrint = 48,
+    kTextTipFullScreen = 49,
+    kTextTipSetting = 50,
+    kTextTipMinimize = 51,
+    kTextTipExit = 52,
+    kTextTipSortOldest = 53,
+    kTextTipSortNewest = 54,
+    kTextTipMemo = 55,
+    kTextTipSlower = 56,
+    kTextTipNormalSpeed = 57,
+    kTextTipFaster = 58,
+    kTextTipPrevFile = 59,
+    kTextTipPrevBookmark = 60,
+    kTextTipPrevStep = 61,
+    kTextTipPause = 62,
+    kTextTipPlay = 63,
+    kTextTipNextStep = 64,
+    kTextTipNextBookmark = 65,
+    kTextTipNextFile = 66,
+    kTextTipMuteOn = 67,
+    kTextTipMuteOff = 68,
+    kTextTipVolume = 69,
+    kTextTipToggleZoom = 70,
+};
+
+// UTF-8 text of a row in a language column. Rows and columns outside the table, and rows no
+// window shows, give an empty text.
+std::string_view UiText(int row, int languageIndex);
+
+}  // namespace nv
