@@ -1,0 +1,149 @@
+// nuvoviewer-gen: writes the demo card or one recording.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "recgen.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace {
+
+void usage(std::FILE* out) {
+    std::fprintf(out,
+                 "usage: nuvoviewer-gen demo-card DIR\n"
+                 "       nuvoviewer-gen write FILE [options]\n\n"
+                 "Options of write:\n"
+                 "  --cameras N          video tracks (0 to 3, default 2)\n"
+                 "  --size WxH           picture size (default 320x180)\n"
+                 "  --fps N              frame rate (default 30)\n"
+                 "  --duration S         length in seconds (default 3)\n"
+                 "  --audio none|aac|pcm sound track (default aac)\n"
+                 "  --gop N              key frame interval in frames (default one second)\n"
+                 "  --no-gsensor         no G-sensor records\n"
+                 "  --shock-ms N         a hard braking event at N ms\n"
+                 "  --no-gps             no position fixes\n"
+                 "  --rmc-time 9|10      characters of the fixes' time field (default 10)\n"
+                 "  --invalid S,S...     seconds whose fix is invalid (status V)\n"
+                 "  --gaps S,S...        seconds without a fix\n"
+                 "  --start YYYYMMDD_hhmmss  start date and time (default 20261214_093000)\n"
+                 "  --route LAT,LNG      where the route starts\n"
+                 "  --trip-offset S      seconds already driven on the route\n"
+                 "  --records FILE       write these records instead (TIME_MS<TAB>HEX lines)\n"
+                 "  --no-metadata        no metadata track\n");
+}
+
+std::vector<int> intList(const std::string& text) {
+    std::vector<int> out;
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        if (!item.empty()) out.push_back(std::atoi(item.c_str()));
+    }
+    return out;
+}
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "nuvoviewer-gen: %s\n", message.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        usage(stderr);
+        return 2;
+    }
+    av_log_set_level(AV_LOG_ERROR);
+    const std::string command = argv[1];
+    if (command == "demo-card") {
+        bool written = false;
+        std::string error;
+        if (!nv::recgen::WriteDemoCard(argv[2], &written, &error)) return fail(error);
+        if (written) std::printf("demo card written to %s\n", argv[2]);
+        return 0;
+    }
+    if (command != "write") {
+        usage(stderr);
+        return 2;
+    }
+    nv::recgen::RecordingSpec spec;
+    for (int i = 3; i < argc; ++i) {
+        const std::string opt = argv[i];
+        const auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "nuvoviewer-gen: %s needs a value\n", opt.c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (opt == "--cameras") {
+            spec.cameras = std::atoi(value().c_str());
+        } else if (opt == "--size") {
+            const std::string v = value();
+            if (std::sscanf(v.c_str(), "%dx%d", &spec.width, &spec.height) != 2) {
+                return fail("bad size " + v);
+            }
+        } else if (opt == "--fps") {
+            spec.fps = std::atoi(value().c_str());
+        } else if (opt == "--duration") {
+            spec.durationMs = static_cast<int>(std::atof(value().c_str()) * 1000);
+        } else if (opt == "--audio") {
+            const std::string v = value();
+            if (v == "none") {
+                spec.audio = nv::recgen::Audio::None;
+            } else if (v == "aac") {
+                spec.audio = nv::recgen::Audio::Aac;
+            } else if (v == "pcm") {
+                spec.audio = nv::recgen::Audio::Pcm;
+            } else {
+                return fail("bad audio " + v);
+            }
+        } else if (opt == "--gop") {
+            spec.gopFrames = std::atoi(value().c_str());
+        } else if (opt == "--no-gsensor") {
+            spec.gsensor = false;
+        } else if (opt == "--shock-ms") {
+            spec.shockAtMs = std::atoi(value().c_str());
+        } else if (opt == "--no-gps") {
+            spec.gps = false;
+        } else if (opt == "--rmc-time") {
+            spec.rmcTimeChars = std::atoi(value().c_str()) == 9 ? 9 : 10;
+        } else if (opt == "--invalid") {
+            spec.invalidFixSeconds = intList(value());
+        } else if (opt == "--gaps") {
+            spec.gapSeconds = intList(value());
+        } else if (opt == "--start") {
+            const std::string v = value();
+            auto& s = spec.start;
+            if (std::sscanf(v.c_str(), "%4d%2d%2d_%2d%2d%2d", &s.year, &s.month, &s.day, &s.hour,
+                            &s.minute, &s.second) != 6) {
+                return fail("bad start " + v);
+            }
+        } else if (opt == "--route") {
+            const std::string v = value();
+            if (std::sscanf(v.c_str(), "%lf,%lf", &spec.routeLat, &spec.routeLng) != 2) {
+                return fail("bad route " + v);
+            }
+        } else if (opt == "--trip-offset") {
+            spec.tripOffsetSec = std::atoi(value().c_str());
+        } else if (opt == "--records") {
+            spec.explicitRecords = true;
+            spec.recordsFile = value();
+        } else if (opt == "--no-metadata") {
+            spec.metadataTrack = false;
+        } else {
+            usage(stderr);
+            return 2;
+        }
+    }
+    std::string error;
+    if (!nv::recgen::WriteRecording(spec, argv[2], &error)) return fail(error);
+    return 0;
+}

@@ -1,0 +1,357 @@
+// The muxing side of the generator: encoders, interleaving in time order and the metadata track.
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "recgen.h"
+#include "recgen_internal.h"
+
+namespace nv::recgen {
+namespace {
+
+std::string avError(int code) {
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, buf, sizeof buf);
+    return buf;
+}
+
+struct CodecDeleter {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameDeleter {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketDeleter {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecDeleter>;
+using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+
+struct Output {
+    AVFormatContext* fmt = nullptr;
+    bool opened = false;
+    ~Output() {
+        if (fmt) {
+            if (opened) avio_closep(&fmt->pb);
+            avformat_free_context(fmt);
+        }
+    }
+};
+
+struct Encoder {
+    CodecPtr ctx;
+    AVStream* stream = nullptr;
+    FramePtr frame;
+    std::int64_t next = 0;  // next frame index (video) or sample index (audio)
+    std::uint32_t colour = 0;
+};
+
+void rgbToYuv(std::uint32_t rgb, std::uint8_t* y, std::uint8_t* u, std::uint8_t* v) {
+    const double r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    *y = static_cast<std::uint8_t>(std::lround(16 + 0.257 * r + 0.504 * g + 0.098 * b));
+    *u = static_cast<std::uint8_t>(std::lround(128 - 0.148 * r - 0.291 * g + 0.439 * b));
+    *v = static_cast<std::uint8_t>(std::lround(128 + 0.439 * r - 0.368 * g - 0.071 * b));
+}
+
+bool drain(AVFormatContext* fmt, Encoder& enc, AVPacket* pkt, std::string* error) {
+    for (;;) {
+        int ret = avcodec_receive_packet(enc.ctx.get(), pkt);
+        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return true;
+        if (ret < 0) {
+            if (error) *error = "encoding failed: " + avError(ret);
+            return false;
+        }
+        av_packet_rescale_ts(pkt, enc.ctx->time_base, enc.stream->time_base);
+        pkt->stream_index = enc.stream->index;
+        ret = av_interleaved_write_frame(fmt, pkt);
+        if (ret < 0) {
+            if (error) *error = "writing failed: " + avError(ret);
+            return false;
+        }
+    }
+}
+
+bool openVideo(AVFormatContext* fmt, const RecordingSpec& spec, std::uint32_t colour, Encoder* enc,
+               std::string* error) {
+    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+    if (!codec) codec = avcodec_find_encoder(AV_CODEC_ID_H264);
+    if (!codec) codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+    if (!codec) {
+        if (error) *error = "no video encoder available";
+        return false;
+    }
+    enc->ctx.reset(avcodec_alloc_context3(codec));
+    AVCodecContext* c = enc->ctx.get();
+    c->width = spec.width;
+    c->height = spec.height;
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->time_base = AVRational{1, spec.fps};
+    c->framerate = AVRational{spec.fps, 1};
+    c->gop_size = spec.gopFrames > 0 ? spec.gopFrames : spec.fps;
+    c->keyint_min = c->gop_size;
+    c->max_b_frames = 0;
+    c->flags |= AV_CODEC_FLAG_BITEXACT;
+    if (fmt->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary* opts = nullptr;
+    if (std::strcmp(codec->name, "libx264") == 0) {
+        av_dict_set(&opts, "preset", "ultrafast", 0);
+        av_dict_set(&opts, "x264-params", "scenecut=0:bframes=0", 0);
+    }
+    int ret = avcodec_open2(c, codec, &opts);
+    av_dict_free(&opts);
+    if (ret < 0) {
+        if (error) *error = "cannot open the video encoder: " + avError(ret);
+        return false;
+    }
+    enc->stream = avformat_new_stream(fmt, nullptr);
+    if (!enc->stream) return false;
+    enc->stream->time_base = c->time_base;
+    enc->stream->avg_frame_rate = c->framerate;
+    avcodec_parameters_from_context(enc->stream->codecpar, c);
+    enc->frame.reset(av_frame_alloc());
+    enc->frame->format = c->pix_fmt;
+    enc->frame->width = c->width;
+    enc->frame->height = c->height;
+    if (av_frame_get_buffer(enc->frame.get(), 0) < 0) return false;
+    enc->colour = colour;
+    return true;
+}
+
+bool openAudio(AVFormatContext* fmt, Audio audio, Encoder* enc, std::string* error) {
+    const AVCodec* codec =
+        avcodec_find_encoder(audio == Audio::Aac ? AV_CODEC_ID_AAC : AV_CODEC_ID_PCM_S16LE);
+    if (!codec) {
+        if (error) *error = "no audio encoder available";
+        return false;
+    }
+    enc->ctx.reset(avcodec_alloc_context3(codec));
+    AVCodecContext* c = enc->ctx.get();
+    c->sample_rate = 48000;
+    c->sample_fmt = audio == Audio::Aac ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_S16;
+    av_channel_layout_default(&c->ch_layout, 1);
+    c->bit_rate = 64000;
+    c->time_base = AVRational{1, c->sample_rate};
+    c->flags |= AV_CODEC_FLAG_BITEXACT;
+    if (fmt->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    int ret = avcodec_open2(c, codec, nullptr);
+    if (ret < 0) {
+        if (error) *error = "cannot open the audio encoder: " + avError(ret);
+        return false;
+    }
+    enc->stream = avformat_new_stream(fmt, nullptr);
+    if (!enc->stream) return false;
+    enc->stream->time_base = c->time_base;
+    avcodec_parameters_from_context(enc->stream->codecpar, c);
+    enc->frame.reset(av_frame_alloc());
+    enc->frame->format = c->sample_fmt;
+    enc->frame->nb_samples = c->frame_size > 0 ? c->frame_size : 1024;
+    av_channel_layout_copy(&enc->frame->ch_layout, &c->ch_layout);
+    enc->frame->sample_rate = c->sample_rate;
+    if (av_frame_get_buffer(enc->frame.get(), 0) < 0) return false;
+    return true;
+}
+
+// A quiet two-tone hum, different enough per file position to be audible as "engine".
+void fillAudio(AVFrame* frame, std::int64_t first, int count) {
+    for (int i = 0; i < count; ++i) {
+        const double t = static_cast<double>(first + i) / 48000.0;
+        const double s = 0.08 * std::sin(2 * M_PI * 110 * t) + 0.04 * std::sin(2 * M_PI * 220 * t);
+        if (frame->format == AV_SAMPLE_FMT_FLTP) {
+            reinterpret_cast<float*>(frame->data[0])[i] = static_cast<float>(s);
+        } else {
+            reinterpret_cast<std::int16_t*>(frame->data[0])[i] =
+                static_cast<std::int16_t>(std::lround(s * 32767));
+        }
+    }
+}
+
+}  // namespace
+
+void PaintFrame(std::uint8_t* y, int yStride, std::uint8_t* u, int uStride, std::uint8_t* v,
+                int vStride, int width, int height, std::uint32_t colour, int index, int total) {
+    std::uint8_t by, bu, bv;
+    rgbToYuv(colour, &by, &bu, &bv);
+    const int band = std::max(2, height / 12) & ~1;  // progress band at the top
+    const int road = (height * 2 / 3) & ~1;          // road with moving lane marks below
+    const int filled =
+        total > 0 ? static_cast<int>(static_cast<long long>(width) * index / total) : 0;
+    const int dash = std::max(4, width / 10);
+    const int shift = (index * std::max(1, width / 60)) % (2 * dash);
+    for (int row = 0; row < height; ++row) {
+        std::uint8_t* line = y + static_cast<std::ptrdiff_t>(row) * yStride;
+        if (row < band) {
+            std::memset(line, 235, filled);
+            std::memset(line + filled, 40, width - filled);
+        } else if (row >= road) {
+            std::memset(line, 70, width);
+            const int laneTop = road + (height - road) / 2 - height / 40;
+            if (row >= laneTop && row < laneTop + std::max(2, height / 20)) {
+                for (int x = -shift; x < width; x += 2 * dash) {
+                    const int a = std::max(0, x), b = std::min(width, x + dash);
+                    if (b > a) std::memset(line + a, 220, b - a);
+                }
+            }
+        } else {
+            std::memset(line, by, width);
+        }
+    }
+    for (int row = 0; row < height / 2; ++row) {
+        const bool background = row * 2 >= band && row * 2 < road;
+        std::memset(u + static_cast<std::ptrdiff_t>(row) * uStride, background ? bu : 128,
+                    width / 2);
+        std::memset(v + static_cast<std::ptrdiff_t>(row) * vStride, background ? bv : 128,
+                    width / 2);
+    }
+}
+
+bool WriteRecording(const RecordingSpec& spec, const std::string& path, std::string* error) {
+    if (spec.cameras < 0 || spec.cameras > 3 || spec.width < 16 || spec.height < 16 ||
+        spec.width % 2 || spec.height % 2 || spec.fps < 1 || spec.fps > 120 ||
+        spec.durationMs < 100) {
+        if (error) *error = "unsupported recording spec";
+        return false;
+    }
+    std::vector<Record> records;
+    if (!BuildRecords(spec, &records, error)) return false;
+    for (const Record& r : records) {
+        if (r.bytes.empty() || r.bytes.size() > 1023 || r.timeMs < 0) {
+            if (error) *error = "a record must hold 1 to 1023 bytes at a time >= 0";
+            return false;
+        }
+    }
+
+    Output out;
+    // The MP4 brand refuses PCM sound; the recorder then writes a QuickTime file.
+    const char* format = spec.audio == Audio::Pcm ? "mov" : "mp4";
+    int ret = avformat_alloc_output_context2(&out.fmt, nullptr, format, path.c_str());
+    if (ret < 0 || !out.fmt) {
+        if (error) *error = "cannot create the container: " + avError(ret);
+        return false;
+    }
+    out.fmt->flags |= AVFMT_FLAG_BITEXACT;
+
+    std::vector<Encoder> video(spec.cameras);
+    for (int i = 0; i < spec.cameras; ++i) {
+        if (!openVideo(out.fmt, spec, spec.cameraColour[i], &video[i], error)) return false;
+    }
+    Encoder audio;
+    if (spec.audio != Audio::None && !openAudio(out.fmt, spec.audio, &audio, error)) return false;
+
+    AVStream* data = nullptr;
+    if (spec.metadataTrack) {
+        data = avformat_new_stream(out.fmt, nullptr);
+        if (!data) return false;
+        data->codecpar->codec_type = AVMEDIA_TYPE_DATA;
+        data->codecpar->codec_id = AV_CODEC_ID_BIN_DATA;
+        data->codecpar->codec_tag = MKTAG('g', 'p', 'm', 'd');
+        data->time_base = AVRational{1, 1000};
+        av_dict_set(&data->metadata, "handler_name", spec.metadataHandler.c_str(), 0);
+    }
+
+    ret = avio_open(&out.fmt->pb, path.c_str(), AVIO_FLAG_WRITE);
+    if (ret < 0) {
+        if (error) *error = "cannot write " + path + ": " + avError(ret);
+        return false;
+    }
+    out.opened = true;
+    ret = avformat_write_header(out.fmt, nullptr);
+    if (ret < 0) {
+        if (error) *error = "cannot write the header: " + avError(ret);
+        return false;
+    }
+
+    PacketPtr pkt(av_packet_alloc());
+    const std::int64_t frames =
+        (static_cast<std::int64_t>(spec.durationMs) * spec.fps + 999) / 1000;
+    const std::int64_t samples = static_cast<std::int64_t>(spec.durationMs) * 48;
+    std::size_t nextRecord = 0;
+    for (;;) {
+        // Produce whatever comes next in time, so the muxer interleaves with little buffering.
+        double best = 1e300;
+        int which = -1;  // camera index, 10 = audio, 11 = record
+        for (int i = 0; i < spec.cameras; ++i) {
+            if (video[i].next < frames) {
+                const double t = static_cast<double>(video[i].next) / spec.fps;
+                if (t < best) best = t, which = i;
+            }
+        }
+        if (audio.ctx && audio.next < samples) {
+            const double t = audio.next / 48000.0;
+            if (t < best) best = t, which = 10;
+        }
+        if (data && nextRecord < records.size()) {
+            const double t = records[nextRecord].timeMs / 1000.0;
+            if (t < best) best = t, which = 11;
+        }
+        if (which < 0) break;
+        if (which == 11) {
+            const Record& r = records[nextRecord++];
+            if (av_new_packet(pkt.get(), static_cast<int>(r.bytes.size())) < 0) return false;
+            std::memcpy(pkt->data, r.bytes.data(), r.bytes.size());
+            pkt->pts = pkt->dts = r.timeMs;
+            pkt->duration = nextRecord < records.size()
+                                ? std::max(0, records[nextRecord].timeMs - r.timeMs)
+                                : 100;
+            pkt->stream_index = data->index;
+            pkt->flags |= AV_PKT_FLAG_KEY;
+            ret = av_interleaved_write_frame(out.fmt, pkt.get());
+            if (ret < 0) {
+                if (error) *error = "writing a record failed: " + avError(ret);
+                return false;
+            }
+        } else if (which == 10) {
+            AVFrame* f = audio.frame.get();
+            if (av_frame_make_writable(f) < 0) return false;
+            const int count =
+                static_cast<int>(std::min<std::int64_t>(f->nb_samples, samples - audio.next));
+            if (audio.ctx->frame_size > 0 && count < f->nb_samples) {
+                // The encoder wants whole frames: pad the last one with silence.
+                av_samples_set_silence(f->data, 0, f->nb_samples, 1,
+                                       static_cast<AVSampleFormat>(f->format));
+            } else {
+                f->nb_samples = count;
+            }
+            fillAudio(f, audio.next, count);
+            f->pts = audio.next;
+            audio.next += count;
+            if (avcodec_send_frame(audio.ctx.get(), f) < 0) return false;
+            if (!drain(out.fmt, audio, pkt.get(), error)) return false;
+        } else {
+            Encoder& enc = video[which];
+            AVFrame* f = enc.frame.get();
+            if (av_frame_make_writable(f) < 0) return false;
+            PaintFrame(f->data[0], f->linesize[0], f->data[1], f->linesize[1], f->data[2],
+                       f->linesize[2], spec.width, spec.height, enc.colour,
+                       static_cast<int>(enc.next), static_cast<int>(frames));
+            f->pts = enc.next++;
+            if (avcodec_send_frame(enc.ctx.get(), f) < 0) return false;
+            if (!drain(out.fmt, enc, pkt.get(), error)) return false;
+        }
+    }
+    for (auto& enc : video) {
+        avcodec_send_frame(enc.ctx.get(), nullptr);
+        if (!drain(out.fmt, enc, pkt.get(), error)) return false;
+    }
+    if (audio.ctx) {
+        avcodec_send_frame(audio.ctx.get(), nullptr);
+        if (!drain(out.fmt, audio, pkt.get(), error)) return false;
+    }
+    ret = av_write_trailer(out.fmt);
+    if (ret < 0) {
+        if (error) *error = "cannot finish " + path + ": " + avError(ret);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace nv::recgen
