@@ -19,7 +19,9 @@ std::string envOr(const char* name, const std::string& fallback) {
     return (value && *value) ? std::string(value) : fallback;
 }
 
-std::string homeFolder() { return envOr("HOME", QDir::homePath().toStdString()); }
+std::string homeFolder() {
+    return envOr("HOME", QDir::homePath().toStdString());
+}
 
 }  // namespace
 

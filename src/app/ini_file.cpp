@@ -121,17 +121,20 @@ std::string IniFile::text() const {
 }
 
 bool IniFile::save(const std::string& path, std::string* error) const {
-    return WriteFileAtomically(path, text(), error);
+    return WriteFileAtomically(path, text(), error, /*createParents=*/true);
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& content, std::string* error) {
+bool WriteFileAtomically(const std::string& path, const std::string& content, std::string* error,
+                         bool createParents) {
     auto setError = [&](const std::string& what) {
         if (error) *error = what + ": " + std::strerror(errno);
         return false;
     };
     const std::filesystem::path target(path);
     std::error_code ec;
-    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
+    if (createParents && target.has_parent_path()) {
+        std::filesystem::create_directories(target.parent_path(), ec);
+    }
 
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());

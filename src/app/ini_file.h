@@ -9,7 +9,7 @@
 namespace nv {
 
 class IniFile {
-public:
+  public:
     // Reads a file; a missing or unreadable file gives an empty document.
     static IniFile Load(const std::string& path);
     static IniFile Parse(const std::string& text);
@@ -22,12 +22,14 @@ public:
     // either the old one or the new one, never half written. Creates missing parent folders.
     bool save(const std::string& path, std::string* error = nullptr) const;
 
-private:
+  private:
     std::vector<std::string> lines_;
 };
 
-// Replaces a file's content atomically (temporary file in the same folder, then rename).
+// Replaces a file's content atomically (temporary file in the same folder, then rename). Missing
+// parent folders are created only when asked: a card that was pulled out must not have its
+// folders made again on the local disk.
 bool WriteFileAtomically(const std::string& path, const std::string& content,
-                         std::string* error = nullptr);
+                         std::string* error = nullptr, bool createParents = false);
 
 }  // namespace nv

@@ -12,7 +12,7 @@ namespace nv {
 inline constexpr const char* kInstanceGuardName = "MERIVEX_SOLTIS";
 
 class InstanceGuard {
-public:
+  public:
     explicit InstanceGuard(const std::string& folder);
     ~InstanceGuard();
     InstanceGuard(const InstanceGuard&) = delete;
@@ -23,7 +23,7 @@ public:
     bool held() const { return held_; }
     const std::string& lockPath() const { return path_; }
 
-private:
+  private:
     std::string path_;
     std::unique_ptr<QLockFile> lock_;
     bool held_ = false;

@@ -114,7 +114,8 @@ TEST(InstanceGuardTest, SecondViewerExitsAtOnceAndSilently) {
                                           "QT_QPA_PLATFORM=offscreen"};
     Child first = Spawn({NV_VIEWER}, env);
     const std::string lock = dir / "nuvoviewer/MERIVEX_SOLTIS.lock";
-    for (int i = 0; i < 300 && !std::filesystem::exists(lock); ++i) std::this_thread::sleep_for(20ms);
+    for (int i = 0; i < 300 && !std::filesystem::exists(lock); ++i)
+        std::this_thread::sleep_for(20ms);
     ASSERT_TRUE(std::filesystem::exists(lock));
 
     Child second = Spawn({NV_VIEWER}, env);

@@ -26,9 +26,18 @@ TEST(SettingsTest, MissingFileGivesDefaults) {
 
 TEST(SettingsTest, ProfileIntRules) {
     const std::pair<const char*, int> cases[] = {
-        {"75", 75},    {"  42", 42},  {"-7", -7},         {"+9", 9},      {"12abc", 12},
-        {"loud", 0},   {"", 0},       {"150", 150},       {"-", 0},       {" - 3", 0},
-        {"99999999999", 2147483647},  {"-99999999999", -2147483647 - 1},
+        {"75", 75},
+        {"  42", 42},
+        {"-7", -7},
+        {"+9", 9},
+        {"12abc", 12},
+        {"loud", 0},
+        {"", 0},
+        {"150", 150},
+        {"-", 0},
+        {" - 3", 0},
+        {"99999999999", 2147483647},
+        {"-99999999999", -2147483647 - 1},
     };
     for (const auto& [text, value] : cases) EXPECT_EQ(ProfileInt(text), value) << text;
 }
@@ -40,8 +49,8 @@ TEST(SettingsTest, ReadsValuesWithoutRangeCheck) {
               "MAP=0\r\nMIRROR_CAM1=1\r\nmirror_cam2 = 250\r\n");
     const ViewerSettings s = ReadSettings(dir / "v.ini");
     EXPECT_EQ(s.lastRecordingsFolder, "/media/card/");
-    EXPECT_EQ(s.volume, 0);        // a word without digits
-    EXPECT_EQ(s.brightness, 50);   // an empty value keeps the default
+    EXPECT_EQ(s.volume, 0);       // a word without digits
+    EXPECT_EQ(s.brightness, 50);  // an empty value keeps the default
     EXPECT_EQ(s.mapShown, 0);
     EXPECT_EQ(s.mirrorCam1, 1);
     EXPECT_EQ(s.mirrorCam2, 250);  // no range check
@@ -50,7 +59,8 @@ TEST(SettingsTest, ReadsValuesWithoutRangeCheck) {
 TEST(SettingsTest, WriteKeepsUnrelatedSectionsAndKeys) {
     TempDir dir;
     const std::string file = dir / "keep.ini";
-    WriteFile(file, "; mine\n[VIEW]\nZOOM=3\n\n[SYSTEM]\nDIR=/cards/a/\nCONFIG=/cards/cfg/\nVOLUME=10\n");
+    WriteFile(file,
+              "; mine\n[VIEW]\nZOOM=3\n\n[SYSTEM]\nDIR=/cards/a/\nCONFIG=/cards/cfg/\nVOLUME=10\n");
     ViewerSettings s;
     s.volume = 80;
     s.brightness = 20;
@@ -85,15 +95,17 @@ TEST(SettingsTest, WriteCreatesFileAndFolderAndLeavesNoTemporaryFile) {
     EXPECT_EQ(entries, 1);
 }
 
-TEST(SettingsTest, FailedWriteLeavesOldFileWhole) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+TEST(SettingsTest, FailedWriteIsReportedAndLeavesNoTemporaryFile) {
     TempDir dir;
-    const std::string file = dir / "ro/s.ini";
-    WriteFile(file, "[SYSTEM]\nVOLUME=10\n");
-    std::filesystem::permissions(dir / "ro", std::filesystem::perms::owner_read |
-                                                 std::filesystem::perms::owner_exec);
+    // A folder in the file's place: the rename fails, nothing is half written.
+    const std::string file = dir / "cfg/s.ini";
+    std::filesystem::create_directories(file);
     EXPECT_FALSE(WriteSettings(file, ViewerSettings{}));
-    EXPECT_EQ(ReadFile(file), "[SYSTEM]\nVOLUME=10\n");
+    EXPECT_TRUE(std::filesystem::is_directory(file));
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir / "cfg"))
+        ++entries;
+    EXPECT_EQ(entries, 1);
 }
 
 TEST(SettingsTest, ChosenFolderRule) {

@@ -25,9 +25,11 @@ TEST(UiTextTest, RowsInEveryLanguageColumn) {
         {29, 1, " charater limited."},  // starts with a blank: it follows a number
         {29, 0, "자 까지만 입력이 가능합니다."},
         {33, 0, "설정파일이 존재하지 않습니다.\n 새로운 설정파일을 만들겠습니까 ?"},
-        {44, 1, "[ ESC ] Exit          [ SPACE ] Pause / Play          [ ENTER ] Camera 1 / Camera 2"},
+        {44, 1,
+         "[ ESC ] Exit          [ SPACE ] Pause / Play          [ ENTER ] Camera 1 / Camera 2"},
         {44, 0,
-         "[ ESC ] 전체화면 종료          [ 스페이스바 ] 일시정지 / 재생          [ 엔터 ] 카메라 전환"},
+         "[ ESC ] 전체화면 종료          [ 스페이스바 ] 일시정지 / 재생          [ 엔터 ] 카메라 "
+         "전환"},
         {53, 1, "Sort"},
         {53, 0, "오래된 날짜순 정렬"},
         {54, 0, "최신 날짜순 정렬"},
@@ -37,7 +39,8 @@ TEST(UiTextTest, RowsInEveryLanguageColumn) {
         {71, 0, ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(UiText(c.row, c.language), c.expected) << "row " << c.row << " lang " << c.language;
+        EXPECT_EQ(UiText(c.row, c.language), c.expected)
+            << "row " << c.row << " lang " << c.language;
     }
 }
 

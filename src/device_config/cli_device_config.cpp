@@ -1,0 +1,90 @@
+// nuvoviewer-cli setup read|write and time write: the recorder's configuration files.
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "cli/cli_registry.h"
+#include "device_config/device_settings.h"
+
+namespace {
+
+using nv::cli::Args;
+
+void PrintSettings(const nv::DeviceSettings& settings) {
+    int count = 0;
+    const nv::DeviceSettingField* fields = nv::DeviceSettingFields(&count);
+    for (int i = 0; i < count; ++i) {
+        std::printf("%s=%s\n", fields[i].name,
+                    nv::GetDeviceSetting(settings, fields[i].name).c_str());
+    }
+}
+
+int SetupCommand(const Args& args) {
+    if (args.size() < 2) return nv::cli::usageError("setup");
+    const std::string& action = args[0];
+    const std::string& folder = args[1];
+    if (!std::filesystem::is_directory(folder)) return nv::cli::fail(folder + ": not a folder");
+
+    nv::DeviceSettings settings;
+    nv::ApplyDefaults(settings);
+    const bool hadFile = nv::ReadSetupFile(folder, settings);
+    if (action == "read" && args.size() == 2) {
+        if (!hadFile) {
+            return nv::cli::fail(nv::ConfigFilePath(folder, nv::kSetupFileName) +
+                                 ": cannot be read");
+        }
+        PrintSettings(settings);
+        return nv::cli::kExitOk;
+    }
+    if (action != "write") return nv::cli::usageError("setup");
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        const auto eq = args[i].find('=');
+        if (eq == std::string::npos ||
+            !nv::SetDeviceSetting(settings, args[i].substr(0, eq), args[i].substr(eq + 1))) {
+            std::fprintf(stderr, "nuvoviewer-cli: not a setting or not a valid value: %s\n",
+                         args[i].c_str());
+            return nv::cli::kExitUsage;
+        }
+    }
+    std::string error;
+    if (!nv::WriteSetupFile(folder, settings, &error)) return nv::cli::fail(error);
+    PrintSettings(settings);
+    return nv::cli::kExitOk;
+}
+
+bool ParseNumber(const std::string& text, int* value) {
+    if (text.empty() || text.size() > 9) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    *value = std::stoi(text);
+    return true;
+}
+
+int TimeCommand(const Args& args) {
+    if (args.size() != 8 || args[0] != "write") return nv::cli::usageError("time");
+    int v[6];
+    for (int i = 0; i < 6; ++i) {
+        if (!ParseNumber(args[static_cast<std::size_t>(i) + 2], &v[i])) {
+            std::fprintf(stderr, "nuvoviewer-cli: Input Valid Date\n");
+            return nv::cli::kExitUsage;
+        }
+    }
+    if (!nv::IsValidClock(v[0], v[1], v[2], v[3], v[4], v[5])) {
+        std::fprintf(stderr, "nuvoviewer-cli: Input Valid Date\n");
+        return nv::cli::kExitUsage;
+    }
+    std::string error;
+    if (!nv::WriteTimeFile(args[1], v[0], v[1], v[2], v[3], v[4], v[5], &error)) {
+        return nv::cli::fail(error);
+    }
+    return nv::cli::kExitOk;
+}
+
+}  // namespace
+
+NV_CLI_COMMAND("setup", "read DIR | write DIR NAME=VALUE...",
+               "show or write the recorder's setup.cfg in DIR", 50, SetupCommand);
+NV_CLI_COMMAND("time", "write DIR YYYY MM DD hh mm ss",
+               "write the recorder's time.cfg in DIR (the clock must be valid)", 51, TimeCommand);

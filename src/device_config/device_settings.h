@@ -1,0 +1,75 @@
+#pragma once
+// The recorder's own configuration files in a folder of its card: "setup.cfg" (read and written)
+// and "time.cfg" (written only).
+
+#include <string>
+
+namespace nv {
+
+struct DeviceSettings {
+    std::string PRODUCT_NAME;
+    std::string HW_VERSION;
+    std::string SW_VERSION;
+    int SHOCK_SENSITIVITY_X = 0;
+    int SHOCK_SENSITIVITY_Y = 0;
+    int SHOCK_SENSITIVITY_Z = 0;
+    int PARKING_SHOCK_SENSITIVITY_X = 0;
+    int PARKING_SHOCK_SENSITIVITY_Y = 0;
+    int PARKING_SHOCK_SENSITIVITY_Z = 0;
+    int RESOLUTION = 0;  // 0 VGA, 1 D1, 2 720p
+    int FRAME_RATE = 0;  // frames per second = 10 + 5 x index
+    int BITRATE = 0;     // 0 low, 1 middle, 2 high
+    int DISPLAY = 0;     // 0 LCD, 1 TV out
+    int VOICE_RECORD = 0;
+    int SPK_VOLUME = 0;  // 0 to 5
+    int BEEP = 0;
+    int CHANNEL = 0;
+    int PARKING_MODE = 0;
+    int PARKING_SELECT = 0;
+
+    friend bool operator==(const DeviceSettings&, const DeviceSettings&) = default;
+};
+
+inline constexpr const char* kSetupFileName = "setup.cfg";
+inline constexpr const char* kTimeFileName = "time.cfg";
+inline constexpr const char* kFixedProductName = "Dodod Odi Vuzeri";
+
+// Sets every numeric field from the default table; the three texts are left as they are.
+void ApplyDefaults(DeviceSettings& settings);
+
+// Reads "setup.cfg" of the folder into the record; keys that do not occur keep their value, and
+// a file that cannot be opened leaves the record unchanged. Returns false in that case.
+bool ReadSetupFile(const std::string& folder, DeviceSettings& settings);
+// The same on the file's bytes.
+void ReadSetupText(const std::string& bytes, DeviceSettings& settings);
+
+// The exact bytes of "setup.cfg" for a record.
+std::string SetupFileText(const DeviceSettings& settings);
+// Creates or replaces "setup.cfg" (temporary file renamed into place). On failure returns false
+// with the system's text in *error, and the old file is untouched.
+bool WriteSetupFile(const std::string& folder, const DeviceSettings& settings,
+                    std::string* error = nullptr);
+
+// The exact bytes of "time.cfg": "YY/MM/DD" CR LF "hh:mm:ss".
+std::string TimeFileText(int year, int month, int day, int hour, int minute, int second);
+bool WriteTimeFile(const std::string& folder, int year, int month, int day, int hour, int minute,
+                   int second, std::string* error = nullptr);
+
+bool IsValidClock(int year, int month, int day, int hour, int minute, int second);
+int DaysInMonth(int month, int year);
+
+// Field access by the record's own names, in the order of the record (for the command-line tool).
+struct DeviceSettingField {
+    const char* name;
+    bool isText;
+};
+const DeviceSettingField* DeviceSettingFields(int* count);
+std::string GetDeviceSetting(const DeviceSettings& settings, const std::string& name);
+// False when the name is unknown or the value does not fit the field (not a whole number, or a
+// text with a line break, which would break the file's lines).
+bool SetDeviceSetting(DeviceSettings& settings, const std::string& name, const std::string& value);
+
+// Path of a file in a configuration folder.
+std::string ConfigFilePath(const std::string& folder, const char* fileName);
+
+}  // namespace nv

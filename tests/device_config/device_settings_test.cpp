@@ -1,0 +1,192 @@
+#include "device_config/device_settings.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "support/temp_dir.h"
+
+namespace nv {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+DeviceSettings Defaults() {
+    DeviceSettings s;
+    ApplyDefaults(s);
+    return s;
+}
+
+const char kDefaultFile[] =
+    "Product Name            : Dodod Odi Vuzeri\r\n"
+    "H/W Version             : \r\n"
+    "S/W Version             : \r\n"
+    "Acc Trigger Level X     : 3\r\n"
+    "Acc Trigger Level Y     : 3\r\n"
+    "Acc Trigger Level Z     : 3\r\n"
+    "REC Video Resolution    : 3\r\n"
+    "REC Video FPS           : 5\r\n"
+    "REC Video Bitrate       : 3\r\n"
+    "Display                 : 0\r\n"
+    "REC Audio Enable        : 1\r\n"
+    "SPK Vol                 : 3\r\n"
+    "Event Beep              : 1\r\n"
+    "\r\n";
+
+TEST(DeviceSettingsTest, DefaultsAndExactBytes) {
+    const DeviceSettings s = Defaults();
+    EXPECT_EQ(s.PARKING_SHOCK_SENSITIVITY_Z, 4);
+    EXPECT_EQ(s.PARKING_SELECT, 1);
+    EXPECT_EQ(s.HW_VERSION, "");
+    EXPECT_EQ(SetupFileText(s), kDefaultFile);
+
+    TempDir dir;
+    ASSERT_TRUE(WriteSetupFile(dir.path(), s));
+    EXPECT_EQ(ReadFile(dir / "setup.cfg"), kDefaultFile);
+}
+
+TEST(DeviceSettingsTest, WrittenFileReadsBackTheSameRecord) {
+    DeviceSettings s = Defaults();
+    s.HW_VERSION = "HW 1.2";
+    s.SW_VERSION = "2026.03";
+    s.SHOCK_SENSITIVITY_Y = 10;
+    s.RESOLUTION = -1;  // out of range values go back unchanged
+    s.SPK_VOLUME = 77;
+    s.DISPLAY = 1;
+    TempDir dir;
+    ASSERT_TRUE(WriteSetupFile(dir.path() + "/", s));
+    DeviceSettings back = Defaults();
+    ASSERT_TRUE(ReadSetupFile(dir.path(), back));
+    s.PRODUCT_NAME = "Dodod Odi Vuzeri";
+    EXPECT_EQ(back, s);
+    EXPECT_NE(ReadFile(dir / "setup.cfg").find("REC Video Resolution    : 0\r\n"),
+              std::string::npos);
+}
+
+TEST(DeviceSettingsTest, ReadingRules) {
+    struct Case {
+        const char* text;
+        int DeviceSettings::*field;
+        int expected;  // defaults: X 3, resolution 2, display 0, volume 3, beep 1
+    };
+    const Case cases[] = {
+        {"Acc Trigger Level X : 11\n", &DeviceSettings::SHOCK_SENSITIVITY_X, 3},
+        {"Acc Trigger Level X : -1\n", &DeviceSettings::SHOCK_SENSITIVITY_X, 3},
+        {"Acc Trigger Level X : 10\n", &DeviceSettings::SHOCK_SENSITIVITY_X, 10},
+        {"Acc Trigger Level X : 0\n", &DeviceSettings::SHOCK_SENSITIVITY_X, 0},
+        {"REC Video Resolution : 3\r\n", &DeviceSettings::RESOLUTION, 2},
+        {"REC Video Resolution : 0\r\n", &DeviceSettings::RESOLUTION, -1},
+        {"REC Video FPS: 5\r\n", &DeviceSettings::FRAME_RATE, 4},
+        {"Display : 1abc\r\n", &DeviceSettings::DISPLAY, 1},
+        {"SPK Vol :\r\n", &DeviceSettings::SPK_VOLUME, 0},
+        {": Display 1\r\n", &DeviceSettings::DISPLAY, 0},        // colon first
+        {"Display 1\r\n", &DeviceSettings::DISPLAY, 0},          // no colon
+        {"MyDisplayMode : 1\r\n", &DeviceSettings::DISPLAY, 1},  // inside another word
+        {"Mode : TV Display 1\r\n", &DeviceSettings::DISPLAY,
+         0},  // after the colon: number of " TV..."
+        {"Mode : 1 TVDisplay\r\n", &DeviceSettings::DISPLAY, 1},
+        {"Event Beep : 0", &DeviceSettings::BEEP, 0},  // last line without a break
+        {"SPK Vol : 2\nSPK Vol : 4\n", &DeviceSettings::SPK_VOLUME, 4},  // the last line wins
+        {"Display Acc Trigger Level X : 9\n", &DeviceSettings::SHOCK_SENSITIVITY_X,
+         9},  // order decides
+    };
+    for (const auto& c : cases) {
+        DeviceSettings s = Defaults();
+        ReadSetupText(c.text, s);
+        EXPECT_EQ(s.*(c.field), c.expected) << c.text;
+    }
+}
+
+TEST(DeviceSettingsTest, LongLineIsReadInPiecesOf127Bytes) {
+    // 127 bytes of padding, then a piece of its own that holds a key.
+    const std::string line = std::string(127, 'x') + "SPK Vol : 5" + std::string(62, ' ') + "\r\n";
+    ASSERT_EQ(line.size(), 202u);
+    DeviceSettings s = Defaults();
+    ReadSetupText(line, s);
+    EXPECT_EQ(s.SPK_VOLUME, 5);
+
+    // The key in the first piece and its value pushed into the second: the first piece's value
+    // text is what follows its colon there.
+    const std::string split = "Display :" + std::string(118, ' ') + "1\r\n";
+    s = Defaults();
+    ReadSetupText(split, s);
+    EXPECT_EQ(s.DISPLAY, 0);
+}
+
+TEST(DeviceSettingsTest, TextsAreTrimmedAndMissingFileChangesNothing) {
+    DeviceSettings s = Defaults();
+    ReadSetupText("Product Name :  X9 Pro \r\nH/W Version\t:\tv2\t\r\n", s);
+    EXPECT_EQ(s.PRODUCT_NAME, "X9 Pro");
+    EXPECT_EQ(s.HW_VERSION, "v2");
+
+    TempDir dir;
+    DeviceSettings untouched = Defaults();
+    EXPECT_FALSE(ReadSetupFile(dir.path(), untouched));
+    EXPECT_EQ(untouched, Defaults());
+}
+
+TEST(DeviceSettingsTest, FailedWriteKeepsTheOldFileAndSaysWhy) {
+    TempDir dir;
+    std::string error;
+    // A folder that is gone (a card pulled out) is not made again.
+    EXPECT_FALSE(WriteSetupFile(dir / "card", Defaults(), &error));
+    EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(dir / "card"));
+    // A folder where the file should be: the rename fails and nothing is half written.
+    std::filesystem::create_directories(dir / "cfg/setup.cfg");
+    EXPECT_FALSE(WriteSetupFile(dir / "cfg", Defaults(), &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "cfg/setup.cfg"));
+    int leftovers = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir / "cfg"))
+        ++leftovers;
+    EXPECT_EQ(leftovers, 1);
+}
+
+TEST(DeviceSettingsTest, TimeFileBytes) {
+    EXPECT_EQ(TimeFileText(2026, 3, 5, 9, 7, 2), "26/03/05\r\n09:07:02");
+    EXPECT_EQ(TimeFileText(2100, 12, 31, 23, 59, 59), "00/12/31\r\n23:59:59");
+    EXPECT_EQ(TimeFileText(5, 1, 1, 0, 0, 0), "05/01/01\r\n00:00:00");
+    TempDir dir;
+    ASSERT_TRUE(WriteTimeFile(dir.path(), 2026, 3, 5, 9, 7, 2));
+    EXPECT_EQ(ReadFile(dir / "time.cfg"), "26/03/05\r\n09:07:02");
+}
+
+TEST(DeviceSettingsTest, ClockCheck) {
+    struct Case {
+        int y, mo, d, h, mi, s;
+        bool valid;
+    };
+    const Case cases[] = {
+        {2024, 2, 29, 0, 0, 0, true},  {2000, 2, 29, 0, 0, 0, true},
+        {2025, 2, 29, 0, 0, 0, false}, {2100, 2, 29, 0, 0, 0, false},
+        {2026, 4, 31, 0, 0, 0, false}, {2026, 4, 30, 23, 59, 59, true},
+        {0, 1, 1, 0, 0, 0, false},     {2026, 1, 1, 24, 0, 0, false},
+        {2026, 1, 1, 0, 60, 0, false}, {2026, 1, 1, 0, 0, 60, false},
+        {2026, 13, 1, 0, 0, 0, false}, {2026, 0, 1, 0, 0, 0, false},
+        {2026, 1, 0, 0, 0, 0, false},  {-4, 2, 29, 0, 0, 0, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsValidClock(c.y, c.mo, c.d, c.h, c.mi, c.s), c.valid)
+            << c.y << "-" << c.mo << "-" << c.d << " " << c.h << ":" << c.mi << ":" << c.s;
+    }
+    EXPECT_EQ(DaysInMonth(13, 2026), 30);
+    EXPECT_EQ(DaysInMonth(7, 2026), 31);
+}
+
+TEST(DeviceSettingsTest, SettingByName) {
+    DeviceSettings s = Defaults();
+    EXPECT_TRUE(SetDeviceSetting(s, "SPK_VOLUME", "5"));
+    EXPECT_EQ(GetDeviceSetting(s, "SPK_VOLUME"), "5");
+    EXPECT_TRUE(SetDeviceSetting(s, "HW_VERSION", "rev B"));
+    EXPECT_FALSE(SetDeviceSetting(s, "SW_VERSION", "1\r\nDisplay : 1"));  // would add a line
+    EXPECT_FALSE(SetDeviceSetting(s, "SPK_VOLUME", "loud"));
+    EXPECT_FALSE(SetDeviceSetting(s, "SPK_VOLUME", ""));
+    EXPECT_FALSE(SetDeviceSetting(s, "VOLUME", "1"));
+}
+
+}  // namespace
+}  // namespace nv

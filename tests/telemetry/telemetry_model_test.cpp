@@ -1,0 +1,207 @@
+#include "telemetry/telemetry_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "telemetry/fake_reader.h"
+
+namespace nv {
+namespace {
+
+using test::FakeReader;
+using test::FakeRecord;
+using test::GRecord;
+
+const std::string kRmc =
+    "G$GPRMC,123519.00,A,3730.1234,N,12647.3599,E,022.4,084.4,230394,003.1,W*6A";
+const std::string kRmcLongTime =
+    "G$GPRMC,123519.000,A,3730.1234,N,12647.3599,E,022.4,084.4,230394,003.1,W*6A";
+
+// An RMC record at a position (ddmm.mmmm / dddmm.mmmm texts) with a speed in knots.
+std::string Rmc(const char* lat, const char* lng, const char* knots, char status = 'A') {
+    return std::string("G$GPRMC,010203.00,") + status + "," + lat + ",N," + lng + ",E," + knots +
+           ",000.0,010124,,,A*00";
+}
+
+Telemetry Load(std::vector<FakeRecord> records, int durationSec) {
+    FakeReader reader(std::move(records));
+    return LoadTelemetry(reader, durationSec);
+}
+
+TEST(TelemetryTest, GSensorFirstRecordOfEachSecondAndLevelLimit) {
+    const Telemetry t = Load({{12345, GRecord(3, 2, 1)},
+                              {12900, GRecord(9, 9, 9)},  // same second: ignored
+                              {13000, GRecord(200, 0, 0)},
+                              {14000, "M\x01\x02"},  // too short to hold the axes
+                              {15000, "X123456789"}},
+                             20);
+    ASSERT_EQ(t.gSensorSamples.size(), 21u);
+    EXPECT_EQ(t.gSensorSamples[12], (GSensorSample{12, 3, 2, 1}));
+    EXPECT_EQ(t.gLevels[12], 6);
+    EXPECT_EQ(t.gSensorSamples[13], (GSensorSample{13, 200, 0, 0}));
+    EXPECT_EQ(t.gLevels[13], 32);
+    EXPECT_EQ(t.gSensorSamples[14], GSensorSample{});
+    EXPECT_EQ(t.gSensorSamples[15], GSensorSample{});
+    EXPECT_EQ(t.gSensorSamples[11], GSensorSample{});
+}
+
+TEST(TelemetryTest, RmcFieldsAtFixedPositions) {
+    for (const std::string& record : {kRmc, kRmcLongTime}) {
+        const auto fix = ParseRmcRecord(record);
+        ASSERT_TRUE(fix) << record;
+        EXPECT_NEAR(fix->position.latitude, 37 + 30.1234 / 60, 1e-9);
+        EXPECT_NEAR(fix->position.longitude, 126 + 47.3599 / 60, 1e-9);
+        EXPECT_EQ(fix->speedKmh, 41);  // 22.4 kn = 41.48 km/h
+        EXPECT_TRUE(fix->time.valid);
+        EXPECT_EQ(fix->time.year, 1994);
+        EXPECT_EQ(fix->time.hour, 12);
+    }
+    // Status V, and a record too short to hold a fix.
+    EXPECT_FALSE(ParseRmcRecord(Rmc("3730.1234", "12647.3599", "10.0", 'V')));
+    EXPECT_FALSE(ParseRmcRecord("G$GPRMC,123519.00,A,3730.1234,N,12647.3599,E,022"));
+    EXPECT_FALSE(ParseRmcRecord("G$GPGGA,123519.00,A,3730.1234,N,12647.3599,E,022.4,084.4,2303"));
+    // Hemisphere letters are not read: south and west count as north and east.
+    const auto south = ParseRmcRecord(
+        "G$GPRMC,123519.00,A,3730.1234,S,12647.3599,W,022.4,084.4,230394,003.1,W*6A");
+    ASSERT_TRUE(south);
+    EXPECT_GT(south->position.latitude, 37.0);
+    EXPECT_GT(south->position.longitude, 126.0);
+}
+
+TEST(TelemetryTest, GarbledRecordsStayWithinTheirBytes) {
+    const std::string cases[] = {
+        "G$GPRMC,123519.00,A,37301234567890123456789012345678901234567890",  // no comma after lat
+        "G$GPRMC,123519.00,A,3730.1234,N,1264735990000000000000000000000000000",  // no speed field
+        "G$GPRMC,123519.00,A,99999999999999999999,N,99999999999999999999,E,1e308,0,0",
+        "G$GPRMC,123519.00,A,nan,N,inf,E,-5.0,084.4,230394,003.1,W*6A,,,,,,,,,",
+        "G$GPRMC,123519.00,A,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,",
+    };
+    for (const std::string& record : cases) {
+        const auto fix = ParseRmcRecord(record);  // must not read outside the text
+        if (fix) {
+            EXPECT_TRUE(std::isfinite(fix->position.latitude)) << record;
+            EXPECT_TRUE(std::isfinite(fix->position.longitude)) << record;
+        }
+    }
+    // A record cut short inside the buffer, and a reader claiming more bytes than it has.
+    const Telemetry t = Load({{1000, kRmc.substr(0, 40)},
+                              {2000, kRmc, kRecordReadOk, 5000},
+                              {3000, kRmc, kRecordReadOk, -7}},
+                             5);
+    EXPECT_EQ(t.speeds[1], 0);
+    EXPECT_EQ(t.speeds[2], 41);
+    EXPECT_EQ(t.speeds[3], 0);
+}
+
+TEST(TelemetryTest, GpsSecondTakenEvenByAnInvalidFix) {
+    const Telemetry t = Load({{3000, Rmc("3730.0000", "12647.0000", "10.0", 'V')},
+                              {3500, Rmc("3730.0000", "12647.0000", "10.0")},  // same second
+                              {4000, Rmc("3730.0000", "12647.0000", "10.0")}},
+                             5);
+    EXPECT_EQ(t.positions[3].latitude, 0.0);
+    EXPECT_EQ(t.speeds[3], 0);
+    EXPECT_NEAR(t.positions[4].latitude, 37.5, 1e-9);
+    EXPECT_EQ(t.speeds[4], 18);
+}
+
+TEST(TelemetryTest, DistanceFollowsTheTenDegreeRule) {
+    // 0.001 degree of latitude is 0.06 minutes.
+    const Telemetry north = Load(
+        {{0, Rmc("3730.0000", "12647.0000", "0")}, {1000, Rmc("3730.0600", "12647.0000", "0")}}, 2);
+    EXPECT_NEAR(north.distanceMeters, 111.0, 1.0);
+    ASSERT_TRUE(DistanceLabelText(north));
+    EXPECT_EQ(*DistanceLabelText(north), "0.11 km ");
+
+    const Telemetry tropics = Load(
+        {{0, Rmc("0500.0000", "12647.0000", "0")}, {1000, Rmc("0500.0600", "12647.0000", "0")}}, 2);
+    EXPECT_EQ(tropics.distanceMeters, 0.0);
+    EXPECT_FALSE(DistanceLabelText(tropics));
+}
+
+TEST(TelemetryTest, AverageOfPositiveSpeedsAndMaximum) {
+    // 0, 30 and 50 km/h in knots (rounded up so truncation gives the whole number).
+    const Telemetry t = Load({{0, Rmc("3730.0000", "12647.0000", "0.0")},
+                              {1000, Rmc("3730.0100", "12647.0000", "16.1995")},
+                              {2000, Rmc("3730.0200", "12647.0000", "26.9979")},
+                              {9000, Rmc("3730.0300", "12647.0000", "99.0")}},  // after the end
+                             3);
+    EXPECT_EQ(t.speeds[1], 30);
+    EXPECT_EQ(t.speeds[2], 50);
+    EXPECT_EQ(t.averageSpeed, 40);
+    EXPECT_EQ(t.maxSpeed, 50);
+    EXPECT_EQ(SpeedLabelText(t), "40 / 50 km/h ");
+}
+
+TEST(TelemetryTest, TimelineSlots) {
+    int d = 7;
+    std::vector<std::int32_t> timeline = ComputeTimeline(&d);
+    EXPECT_EQ(timeline, (std::vector<std::int32_t>{0, 102, 205, 308, 411, 514, 617, 720}));
+    d = 0;
+    timeline = ComputeTimeline(&d);
+    ASSERT_EQ(timeline.size(), 101u);
+    EXPECT_EQ(timeline[1], 7);
+    EXPECT_EQ(timeline[99], 712);
+    EXPECT_EQ(timeline[100], 720);
+    d = -3;
+    EXPECT_EQ(ComputeTimeline(&d).size(), 101u);
+    EXPECT_EQ(d, 0);
+}
+
+TEST(TelemetryTest, RecordingShorterThanOneSecond) {
+    FakeReader reader({{100, GRecord(1, 1, 1)}});
+    const Telemetry t = LoadTelemetry(reader, 0);  // 800 ms gives durationSec 0
+    EXPECT_FALSE(t.hasArrays());
+    EXPECT_TRUE(t.positions.empty());
+    EXPECT_EQ(t.timelineX.size(), 101u);
+    EXPECT_EQ(t.distanceMeters, 0.0);
+    EXPECT_EQ(t.maxSpeed, 0);
+    EXPECT_EQ(reader.calls, 0);  // nothing is read
+}
+
+TEST(TelemetryTest, FailingReaderIsRetriedThenGivenUp) {
+    TelemetryLoadStats stats;
+    FakeReader flaky({{0, GRecord(1, 0, 0)}, {0, "", 7}, {0, "", 7}, {1000, GRecord(2, 0, 0)}});
+    const Telemetry t = LoadTelemetry(flaky, 2, &stats);
+    EXPECT_EQ(t.gLevels[1], 2);
+    EXPECT_EQ(stats.failedReads, 2);
+    EXPECT_FALSE(stats.gaveUp);
+
+    FakeReader broken({{0, GRecord(1, 0, 0)}}, /*endsWith38=*/false);
+    const Telemetry partial = LoadTelemetry(broken, 2, &stats);
+    EXPECT_TRUE(stats.gaveUp);
+    EXPECT_EQ(partial.gLevels[0], 1);
+    EXPECT_EQ(broken.calls, 1 + kMaxConsecutiveReadFailures);
+}
+
+TEST(TelemetryTest, NegativeRecordTimesAreAfterTheEnd) {
+    const Telemetry t = Load({{-1, GRecord(5, 5, 5)}}, 3);
+    for (int level : t.gLevels) EXPECT_EQ(level, 0);
+}
+
+// Reference distances from GeographicLib's GeodSolve on GRS 80 (a = 6378137,
+// f = 1/298.257222101). The one-pass formula leaves out the longitude iteration, so it is
+// compared within half a percent.
+TEST(GeodesicDistanceTest, AgreesWithAnIndependentGeodesic) {
+    struct Case {
+        GpsPosition from, to;
+        double metres;
+    };
+    const Case cases[] = {
+        {{37.5, 126.9}, {37.501, 126.9}, 110.987046},
+        {{37.50, 126.90}, {37.50, 126.91}, 884.254441},
+        {{37.5016902, 126.789332}, {37.5665, 126.9780}, 18160.711175},
+        {{37.5665, 126.9780}, {35.1796, 129.0756}, 324915.297450},
+        {{37.4563, 126.7052}, {37.4602, 126.4407}, 23405.540811},
+        {{33.4996, 126.5312}, {33.2541, 126.5600}, 27360.262553},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(GeodesicDistance(c.from, c.to), c.metres, c.metres * 0.005)
+            << c.from.latitude << "," << c.from.longitude;
+    }
+    EXPECT_EQ(GeodesicDistance({37.5, 126.9}, {37.5, 126.9}), 0.0);
+    EXPECT_EQ(GeodesicDistance({37.5, 126.9}, {0.5, 0.5}), 0.0);
+}
+
+}  // namespace
+}  // namespace nv

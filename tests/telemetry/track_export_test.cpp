@@ -1,0 +1,53 @@
+#include "telemetry/track_export.h"
+
+#include <gtest/gtest.h>
+
+#include "telemetry/fake_reader.h"
+
+namespace nv {
+namespace {
+
+using test::FakeReader;
+using test::GRecord;
+
+Telemetry TwoSeconds() {
+    FakeReader reader(
+        {{0, GRecord(1, 2, 3)},
+         {0, "G$GPRMC,235959.50,A,3730.0000,N,12647.0000,E,10.0,0.0,311299,,,A*00"},
+         {1000, "G$GPRMC,000000.00,V,3730.0600,N,12647.0000,E,10.0,0.0,010100,,,A*00"}});
+    return LoadTelemetry(reader, 1);
+}
+
+TEST(TrackExportTest, TableHasOneLinePerSecondThenTotals) {
+    EXPECT_EQ(FormatTelemetry(TwoSeconds(), TrackFormat::Table, "x"),
+              "0 1 2 3 6 18 37.500000 126.783333\n"
+              "1 0 0 0 0 0 0.000000 0.000000\n"
+              "distance_m=0.000\naverage_kmh=18\nmax_kmh=18\n");
+    const std::string csv = FormatTelemetry(TwoSeconds(), TrackFormat::Csv, "x");
+    EXPECT_EQ(csv.substr(0, csv.find('\n')), "second,gx,gy,gz,glevel,speed_kmh,latitude,longitude");
+    EXPECT_NE(csv.find("0,1,2,3,6,18,37.500000,126.783333\n"), std::string::npos);
+}
+
+TEST(TrackExportTest, GpxAndKmlHoldValidFixesWithTheirTimes) {
+    const std::string gpx = FormatTelemetry(TwoSeconds(), TrackFormat::Gpx, "Drive <1> & \"2\"");
+    EXPECT_NE(gpx.find("<name>Drive &lt;1&gt; &amp; &quot;2&quot;</name>"), std::string::npos);
+    EXPECT_NE(gpx.find("<trkpt lat=\"37.500000\" lon=\"126.783333\"><time>1999-12-31T23:59:59.500Z"
+                       "</time></trkpt>"),
+              std::string::npos);
+    EXPECT_EQ(gpx.find("trkpt", gpx.find("</trkpt>") + 8), std::string::npos);  // V fix left out
+
+    const std::string kml = FormatTelemetry(TwoSeconds(), TrackFormat::Kml, "d");
+    EXPECT_NE(kml.find("<when>1999-12-31T23:59:59.500Z</when>"), std::string::npos);
+    EXPECT_NE(kml.find("<gx:coord>126.783333 37.500000 0</gx:coord>"), std::string::npos);
+}
+
+TEST(TrackExportTest, FormatNames) {
+    TrackFormat f;
+    EXPECT_TRUE(ParseTrackFormat("gpx", &f));
+    EXPECT_EQ(f, TrackFormat::Gpx);
+    EXPECT_FALSE(ParseTrackFormat("GPX", &f));
+    EXPECT_FALSE(ParseTrackFormat("", &f));
+}
+
+}  // namespace
+}  // namespace nv
