@@ -1,0 +1,60 @@
+#pragma once
+// CMySliderCtrl: the horizontal slider drawn from a channel strip and the thumb strip, with the
+// click, drag, limit and mark rules of SliderModel.
+
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+#include "skin/slider_model.h"
+
+namespace nv {
+
+class CMySliderCtrl : public QWidget {
+    Q_OBJECT
+  public:
+    explicit CMySliderCtrl(QWidget* parent = nullptr, int controlId = 0);
+
+    int controlId() const { return controlId_; }
+
+    // Channel picture number and sizes; the thumbs are cut from the thumb strip.
+    void SetSliderImages(int channelPicture, int width, int height, int thumbWidth,
+                         int thumbHeight);
+    void SetSliderRange(int n);
+    void SetSliderLimit(int n);
+    void SetSliderPosition(int v);
+    void SetSliderMark(int v);
+    int GetSliderPosition() const { return model_.position; }
+    // Drawn in the disabled bands; clicks and drags change nothing but are still reported.
+    void setSliderEnabled(bool on);
+    bool sliderEnabled() const { return model_.enabled; }
+
+    const SliderModel& model() const { return model_; }
+
+  signals:
+    void mouseHovered(int controlId);     // the mouse rests on the slider
+    void mouseLeft(int controlId);        // the mouse left it
+    void pressed(int controlId);          // after a click moved the position (or not)
+    void releasedChanged(int controlId);  // capture ended with a changed position
+    void dragged(int controlId);          // the thumb moved while dragged
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void drawBand(QPainter& p, int band, int x0, int x1);
+
+    int controlId_ = 0;
+    SliderModel model_;
+    QImage channel_;
+    QImage thumbs_;  // the thumb strip with the key colour transparent
+};
+
+}  // namespace nv
