@@ -1,0 +1,114 @@
+#pragma once
+// Bookmarks and memos of recordings, kept in the SQLite file "info" of every recordings folder
+// on the card.
+//
+// Two users: the main window opens the "info" of the playing recording's folder and reads and
+// writes that recording's rows (AnnotationStore); the catalogue scan marks the rows of every
+// recording it found with the scan's generation and deletes the rows of recordings that are
+// gone (MarkAndSweepAnnotations).
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "annotations/cpp_sqlite3.h"
+
+namespace nv {
+
+inline constexpr const char* kBookmarkTable = "velmora_tbl_rec_bookmark";
+inline constexpr const char* kMemoTable = "velmora_tbl_rec_memo";
+inline constexpr const char* kInfoFileName = "info";
+// Slots of the timeline of a recording shorter than one second (read as a percentage).
+inline constexpr int kShortRecordingSlots = 100;
+
+// A recording identifier as stored: "%012.0f" (12 digits with leading zeros).
+std::string FormatRecId(double recId);
+// A bookmark position as stored: "%03d".
+std::string FormatTimeIndex(int position);
+// The generation of a scan started now: seconds since 1970-01-01 UTC, as a 32-bit number.
+std::int32_t ScanGeneration();
+// Number of bookmark flags of a recording: one per second, or 100 when shorter than a second.
+int BookmarkSlotCount(int durationSec);
+
+// The playback side: one connection, open while a recording is loaded.
+class AnnotationStore {
+  public:
+    explicit AnnotationStore(int busyTimeoutMs = kDefaultBusyTimeoutMs);
+
+    // Opens root + folder + "info" (folder: the recording's relative folder with a trailing
+    // "/", or empty), creating the file, its tables and the recording's memo row when missing;
+    // an "info" that is not a database is kept as "info.bak" and replaced by a new one. Reads
+    // the memo and the bookmark flags. Never throws: when nothing can be read the memo is
+    // empty, there are no flags and the result is false.
+    bool LoadAnnotations(const std::string& root, const std::string& folder, double recId,
+                         int durationSec);
+    // 1 on success, 0 on a database error (flags unchanged).
+    int AddBookmark(int position);
+    int RemoveBookmark(int position);
+    // Stores the memo exactly as given: 1 on success, 0 on a database error (the memo shown
+    // stays what it was).
+    int SaveMemo(const std::string& text);
+    void CloseAnnotations();
+
+    bool isOpen() const { return db_.isOpen(); }
+    const std::string& memo() const { return memo_; }
+    // One byte per timeline slot, 1 where a bookmark exists; null when reading them failed.
+    const std::vector<std::uint8_t>* bookmarkFlags() const { return flags_ ? &*flags_ : nullptr; }
+    // Every bookmark position stored for the loaded recording, ascending, without repeats;
+    // nothing on a database error.
+    std::optional<std::vector<int>> ReadBookmarkPositions();
+
+  private:
+    bool RecoverAnnotations(int errorCode, const std::string& path);
+    void ReadBookmarkFlags(int durationSec);
+
+    CppSQLite3DB db_;
+    std::string recIdText_;
+    std::string memo_;
+    std::optional<std::vector<std::uint8_t>> flags_;
+};
+
+// ---- The scan side
+
+enum class MarkOutcome {
+    NoInfoFile,  // the folder has no "info": nothing to do (the scan never creates one)
+    Done,
+    Failed,  // busy, locked, read-only or damaged: nothing of this folder changed
+};
+
+// The path of a folder's "info" for the scan (folder relative, without trailing "/").
+std::string ScanInfoPath(const std::string& root, const std::string& folder);
+
+// Opens the folder's "info" once and, in one transaction, writes the generation into the rows
+// of the given recordings and, with sweep, deletes every row whose generation differs (rows of
+// recordings no longer on the card, bookmarks added since the last scan of recordings now
+// gone). A failure rolls the whole folder back, so a folder is never swept without its marks.
+MarkOutcome MarkRecordingPresent(CppSQLite3DB& db, const std::string& root,
+                                 const std::string& folder, const std::vector<double>& recIds,
+                                 std::int32_t generation, bool sweep, int* commits = nullptr);
+// Deletes the rows of every recording not marked with the generation.
+MarkOutcome SweepAnnotations(CppSQLite3DB& db, const std::string& root, const std::string& folder,
+                             std::int32_t generation, int* commits = nullptr);
+
+struct FolderRecordings {
+    std::string folder;  // relative, without trailing "/"; empty for the root
+    std::vector<double> recIds;
+};
+
+struct AnnotationBookkeeping {
+    int databasesOpened = 0;
+    int commits = 0;
+    std::vector<std::string> failedFolders;  // kept as they were, not swept in this scan
+};
+
+// The scan's bookkeeping after all recordings were found: every folder with recordings is
+// marked and swept; the root's "info" is swept even when the root holds no recording. Does
+// nothing when the scan found no recording at all. onFolder is told each folder's outcome.
+AnnotationBookkeeping MarkAndSweepAnnotations(
+    CppSQLite3DB& db, const std::string& root, const std::vector<FolderRecordings>& found,
+    std::int32_t generation,
+    const std::function<void(const std::string& folder, MarkOutcome outcome)>& onFolder = {});
+
+}  // namespace nv

@@ -1,0 +1,87 @@
+#pragma once
+// The catalogue of recordings under a recordings root: one scan walks the root and three levels
+// of subfolders, recognises recordings by their 22-character names, orders them by start time,
+// keeps the annotation store's bookkeeping and removes folders left empty.
+//
+// The scan has no window of its own: a caller (the list window's loading step, the command-line
+// tool) runs ScanCatalogue and may follow its progress through an observer.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "annotations/annotation_store.h"
+#include "annotations/cpp_sqlite3.h"
+#include "recordings/recording_name.h"
+
+namespace nv {
+
+struct RecordingEntry {
+    std::string folder;    // relative folder with a trailing "/", or empty for the root
+    std::string baseName;  // the file name without its last 4 characters
+    double recId = 0;      // YYMMDDhhmmss
+    std::uint8_t kind = kKindNormal;
+};
+
+// What the walk collects, in walking order: relative folder (empty for the root, no trailing
+// "/") and the full file name.
+struct CRecListData {
+    std::string folder;
+    std::string fileName;
+};
+
+// Which files of one folder, in listing order, give catalogue entries: names of 22 characters,
+// and of several files listed one after the other with one base name (one recording with
+// several extensions) only the first.
+class FolderRecordingFilter {
+  public:
+    bool Accept(const std::string& fileName);
+
+  private:
+    std::string lastBaseName_;
+};
+
+// root + folder + baseName + ".mp4".
+std::string RecordingPath(const std::string& root, const RecordingEntry& entry);
+// The catalogue entry of a collected file.
+RecordingEntry MakeCatalogueEntry(const std::string& fileName, const std::string& folder);
+// "/" appended unless the path already ends with one.
+std::string RecordingsRoot(const std::string& path);
+// A card taken out: the root no longer exists or cannot be listed.
+bool IsRecordingsRootGone(const std::string& root);
+
+struct ScanOptions {
+    // List only: no annotation bookkeeping and nothing removed.
+    bool readOnly = false;
+    // The scan generation; taken at the start of the scan when not given.
+    std::optional<std::int32_t> generation;
+    // Busy time-out of the scan's database connection.
+    int busyTimeoutMs = kDefaultBusyTimeoutMs;
+};
+
+struct ScanProgress {
+    enum class Phase { Listing, Annotations, Done };
+    Phase phase = Phase::Listing;
+    int foldersListed = 0;
+    int recordingsFound = 0;
+    // Annotations phase: the folder just handled and how it went.
+    std::string folder;
+    MarkOutcome outcome = MarkOutcome::NoInfoFile;
+};
+using ScanObserver = std::function<void(const ScanProgress&)>;
+
+struct CatalogueScan {
+    std::vector<RecordingEntry> entries;  // stable ascending order by recId
+    bool rootListed = false;              // false: the root is missing or unreadable
+    std::int32_t generation = 0;
+    int foldersListed = 0;
+    std::vector<std::string> unreadableFolders;  // relative; left untouched
+    AnnotationBookkeeping annotations;
+};
+
+CatalogueScan ScanCatalogue(const std::string& root, const ScanOptions& options = {},
+                            const ScanObserver& observer = {});
+
+}  // namespace nv

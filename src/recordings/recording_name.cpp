@@ -1,0 +1,91 @@
+#include "recordings/recording_name.h"
+
+#include <locale.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace nv {
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence starting at text[i], or 1.
+std::size_t SequenceLength(std::string_view text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 1;
+    }
+    if (i + length > text.size()) return 1;
+    if (byte(i + 1) < low || byte(i + 1) > high) return 1;
+    for (std::size_t k = 2; k < length; ++k) {
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 1;
+    }
+    return length;
+}
+
+// The characters [first, first + count) of a name whose offsets are known.
+std::string_view Characters(std::string_view text, const std::vector<std::size_t>& offsets,
+                            std::size_t first, std::size_t count) {
+    if (first + count >= offsets.size()) return {};
+    return text.substr(offsets[first], offsets[first + count] - offsets[first]);
+}
+
+}  // namespace
+
+std::vector<std::size_t> CharacterOffsets(std::string_view text) {
+    std::vector<std::size_t> offsets;
+    offsets.reserve(text.size() + 1);
+    for (std::size_t i = 0; i < text.size(); i += SequenceLength(text, i)) offsets.push_back(i);
+    offsets.push_back(text.size());
+    return offsets;
+}
+
+std::size_t CharacterCount(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); i += SequenceLength(text, i)) ++count;
+    return count;
+}
+
+bool IsRecordingName(std::string_view fileName) {
+    return CharacterCount(fileName) == kRecordingNameLength;
+}
+
+std::string BaseNameOf(std::string_view fileName) {
+    const auto offsets = CharacterOffsets(fileName);
+    const std::size_t count = offsets.size() - 1;
+    if (count <= kExtensionLength) return {};
+    return std::string(fileName.substr(0, offsets[count - kExtensionLength]));
+}
+
+std::uint8_t KindOf(std::string_view fileName) {
+    const auto offsets = CharacterOffsets(fileName);
+    const std::string_view letter = Characters(fileName, offsets, 16, 1);
+    return letter == "P" || letter == "E" ? kKindEvent : kKindNormal;
+}
+
+double RecIdOf(std::string_view fileName) {
+    const auto offsets = CharacterOffsets(fileName);
+    std::string digits(Characters(fileName, offsets, 2, 6));
+    digits += Characters(fileName, offsets, 9, 6);
+    // The C locale: the viewer may run under a locale with another decimal separator.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    const double value =
+        cLocale ? strtod_l(digits.c_str(), nullptr, cLocale) : std::strtod(digits.c_str(), nullptr);
+    return std::isnan(value) ? 0.0 : value;
+}
+
+}  // namespace nv

@@ -1,0 +1,212 @@
+#include "recordings/catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "annotations/annotation_store.h"
+#include "annotations/annotations_test_util.h"
+#include "support/temp_dir.h"
+
+namespace nv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Rows;
+using test::WriteFile;
+using Table = std::vector<std::vector<std::string>>;
+
+class CatalogueTest : public ::testing::Test {
+  protected:
+    std::string root() const { return dir.path() + "/"; }
+    void Add(const std::string& relativePath) { WriteFile(dir / relativePath, ""); }
+    CatalogueScan Scan(std::int32_t generation = 100, bool readOnly = false,
+                       const ScanObserver& observer = {}) {
+        ScanOptions options;
+        options.generation = generation;
+        options.readOnly = readOnly;
+        options.busyTimeoutMs = 50;
+        return ScanCatalogue(dir.path(), options, observer);
+    }
+    // "FOLDER|BASENAME|KIND" per entry, in catalogue order.
+    static std::vector<std::string> Lines(const CatalogueScan& scan) {
+        std::vector<std::string> lines;
+        for (const auto& e : scan.entries) {
+            lines.push_back(e.folder + "|" + e.baseName + "|" + std::to_string(e.kind));
+        }
+        return lines;
+    }
+
+    test::TempDir dir;
+};
+
+TEST_F(CatalogueTest, FindsRecordingsThreeLevelsDeepInTimeOrder) {
+    Add("20101231_235959_E1.mp4");
+    Add("A/20100101_000000_I1.mp4");
+    Add("A/B/20090630_120000_P1.mp4");
+    Add("A/B/C/20100615_080000_M1.mp4");
+    Add("A/B/C/D/20100102_000000_I1.mp4");                           // fourth level: not searched
+    Add("0123456789abcdef/20100103_000000_I1.mp4");                  // 16 characters: entered
+    Add("0123456789abcdefg/20100104_000000_I1.mp4");                 // 17 characters: not entered
+    Add("가나다라마바사아자차카타파하가나/20100105_000000_I1.mp4");  // 16 characters, 48 bytes
+    Add("A/readme.txt");
+    Add("A/20100101_000000_I1.txt.bak");
+
+    const CatalogueScan scan = Scan();
+    EXPECT_TRUE(scan.rootListed);
+    EXPECT_EQ(Lines(scan), (std::vector<std::string>{
+                               "A/B/|20090630_120000_P1|1",
+                               "A/|20100101_000000_I1|0",
+                               "0123456789abcdef/|20100103_000000_I1|0",
+                               "가나다라마바사아자차카타파하가나/|20100105_000000_I1|0",
+                               "A/B/C/|20100615_080000_M1|0",
+                               "|20101231_235959_E1|1",
+                           }));
+    EXPECT_DOUBLE_EQ(scan.entries.front().recId, 90630120000.0);
+    EXPECT_EQ(scan.generation, 100);
+    // Folders that hold only folders stay.
+    EXPECT_TRUE(fs::exists(dir / "A/B/C/D"));
+    EXPECT_TRUE(fs::exists(dir / "0123456789abcdefg"));
+}
+
+TEST_F(CatalogueTest, EqualIdentifiersAreAllKept) {
+    Add("A/20100101_000000_I1.mp4");
+    Add("B/20100101_000000_E1.mp4");
+    Add("20100101_000000_I2.mp4");
+    const CatalogueScan scan = Scan();
+    ASSERT_EQ(scan.entries.size(), 3u);
+    for (const auto& e : scan.entries) EXPECT_DOUBLE_EQ(e.recId, 100101000000.0);
+}
+
+TEST_F(CatalogueTest, FoldersLeftWithoutRecordingsAreRemoved) {
+    Add("keep/20100101_000000_I1.mp4");
+    Add("keep/info");
+    Add("onlyInfo/info");
+    Add("infoAndText/info");
+    Add("infoAndText/notes.txt");
+    Add("parent/info");
+    fs::create_directories(dir / "parent/child/grandchild");
+    fs::create_directories(dir / "parent/17characters_long");
+
+    const CatalogueScan scan = Scan();
+    EXPECT_EQ(scan.entries.size(), 1u);
+    EXPECT_TRUE(fs::exists(dir / "keep/info"));
+    EXPECT_FALSE(fs::exists(dir / "onlyInfo"));
+    EXPECT_FALSE(fs::exists(dir / "infoAndText/info"));
+    EXPECT_TRUE(fs::exists(dir / "infoAndText/notes.txt"));
+    // The empty leaves go; a folder that held a subfolder during its scan stays with its info.
+    EXPECT_FALSE(fs::exists(dir / "parent/child/grandchild"));
+    EXPECT_TRUE(fs::exists(dir / "parent/child"));
+    EXPECT_TRUE(fs::exists(dir / "parent/info"));
+    EXPECT_TRUE(fs::exists(dir / "parent/17characters_long"));
+}
+
+TEST_F(CatalogueTest, RootWithOnlyInfoIsRemoved) {
+    Add("info");
+    const CatalogueScan scan = Scan();
+    EXPECT_TRUE(scan.rootListed);
+    EXPECT_TRUE(scan.entries.empty());
+    EXPECT_FALSE(fs::exists(dir.path()));
+}
+
+TEST_F(CatalogueTest, ReadOnlyScanListsAndChangesNothing) {
+    Add("onlyInfo/info");
+    Add("A/20100101_000000_I1.mp4");
+    test::CreateInfo(dir / "A/info",
+                     {"INSERT INTO velmora_tbl_rec_memo VALUES ('999999999999', 'gone', '1')"});
+    const CatalogueScan scan = Scan(100, /*readOnly=*/true);
+    EXPECT_EQ(Lines(scan), std::vector<std::string>{"A/|20100101_000000_I1|0"});
+    EXPECT_TRUE(fs::exists(dir / "onlyInfo/info"));
+    EXPECT_EQ(Rows(dir / "A/info", "SELECT RecId, ReadId FROM velmora_tbl_rec_memo"),
+              (Table{{"999999999999", "1"}}));
+    EXPECT_EQ(scan.annotations.commits, 0);
+}
+
+TEST_F(CatalogueTest, MissingRootIsAGoneCard) {
+    const std::string missing = dir / "card";
+    EXPECT_TRUE(IsRecordingsRootGone(missing + "/"));
+    EXPECT_FALSE(IsRecordingsRootGone(root()));
+    const CatalogueScan scan = ScanCatalogue(missing);
+    EXPECT_FALSE(scan.rootListed);
+    EXPECT_TRUE(scan.entries.empty());
+}
+
+TEST_F(CatalogueTest, BadInfoFilesNeitherStopTheScanNorGetChanged) {
+    Add("A/20100101_000000_I1.mp4");
+    WriteFile(dir / "A/info", "just text");
+    Add("B/20100102_000000_I1.mp4");
+    fs::create_directories(dir / "B/info");  // a folder named info: an empty leaf, removed
+    Add("B/info/x");                         // now it is kept
+    const CatalogueScan scan = Scan();
+    EXPECT_EQ(scan.entries.size(), 2u);
+    EXPECT_EQ(test::ReadFile(dir / "A/info"), "just text");
+    EXPECT_EQ(scan.annotations.failedFolders, std::vector<std::string>{"A"});
+    EXPECT_TRUE(fs::exists(dir / "B/info/x"));
+}
+
+// ---- With annotations
+
+constexpr double k0101 = 100101000000;  // 20100101_000000
+constexpr double k0102 = 100102000000;  // 20100102_000000
+
+TEST_F(CatalogueTest, RescanDropsAnnotationsOfDeletedRecordings) {
+    Add("A/20100101_000000_I1.mp4");
+    Add("A/20100102_000000_I1.mp4");
+    for (double recId : {k0101, k0102}) {
+        AnnotationStore store;
+        ASSERT_TRUE(store.LoadAnnotations(root(), "A/", recId, 60));
+        ASSERT_EQ(store.AddBookmark(5), 1);
+        ASSERT_EQ(store.SaveMemo("memo"), 1);
+    }
+    ASSERT_EQ(Scan(100).annotations.commits, 1);
+    // Opened after the scan: its memo row has no generation yet.
+    Add("A/20100103_000000_I1.mp4");
+    {
+        AnnotationStore store;
+        ASSERT_TRUE(store.LoadAnnotations(root(), "A/", 100103000000, 60));
+        ASSERT_EQ(store.AddBookmark(9), 1);
+    }
+    fs::remove(dir / "A/20100102_000000_I1.mp4");
+    fs::remove(dir / "A/20100103_000000_I1.mp4");
+    const CatalogueScan second = Scan(200);
+    EXPECT_EQ(second.entries.size(), 1u);
+    EXPECT_EQ(second.annotations.commits, 1);
+    EXPECT_EQ(Rows(dir / "A/info", "SELECT * FROM velmora_tbl_rec_bookmark"),
+              (Table{{"100101000000", "005", "200"}}));
+    EXPECT_EQ(Rows(dir / "A/info", "SELECT * FROM velmora_tbl_rec_memo ORDER BY RecId"),
+              (Table{{"100101000000", "memo", "200"}, {"100103000000", "", "<null>"}}));
+}
+
+TEST_F(CatalogueTest, FolderWhoseMarkingFailedIsNotSwept) {
+    Add("A/20100101_000000_I1.mp4");
+    Add("B/20100101_000000_I1.mp4");
+    const std::vector<std::string> rows = {
+        "INSERT INTO velmora_tbl_rec_bookmark VALUES ('100101000000', '005', '1')",
+        "INSERT INTO velmora_tbl_rec_bookmark VALUES ('100102000000', '007', '1')",
+    };
+    test::CreateInfo(dir / "A/info", rows);
+    test::CreateInfo(dir / "B/info", rows);
+
+    // A's database is busy while the scan marks it, and free again right after.
+    auto lock = std::make_unique<CppSQLite3DB>();
+    lock->open(dir / "A/info");
+    lock->query("BEGIN IMMEDIATE");
+    std::vector<std::string> failed;
+    const CatalogueScan scan = Scan(300, false, [&](const ScanProgress& p) {
+        if (p.phase == ScanProgress::Phase::Annotations && p.outcome == MarkOutcome::Failed) {
+            failed.push_back(p.folder);
+            lock.reset();
+        }
+    });
+    EXPECT_EQ(failed, std::vector<std::string>{"A"});
+    EXPECT_EQ(scan.annotations.failedFolders, std::vector<std::string>{"A"});
+    EXPECT_EQ(Rows(dir / "A/info", "SELECT * FROM velmora_tbl_rec_bookmark ORDER BY TimeIndex"),
+              (Table{{"100101000000", "005", "1"}, {"100102000000", "007", "1"}}));
+    EXPECT_EQ(Rows(dir / "B/info", "SELECT * FROM velmora_tbl_rec_bookmark"),
+              (Table{{"100101000000", "005", "300"}}));
+}
+
+}  // namespace
+}  // namespace nv

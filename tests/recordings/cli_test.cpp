@@ -1,0 +1,114 @@
+// nuvoviewer-cli's catalogue, scan, memo and bookmark commands, run as a user would.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status = -1;
+    std::string out;
+};
+
+Result RunCli(const std::vector<std::string>& args) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipeFds[1], 1);
+        ::close(pipeFds[0]);
+        std::vector<char*> argv{const_cast<char*>(NV_CLI)};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(NV_CLI, argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    Result result;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        result.out.append(buffer, n);
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+class CliTest : public ::testing::Test {
+  protected:
+    void Add(const std::string& path) { nv::test::WriteFile(dir / path, ""); }
+    nv::test::TempDir dir;
+};
+
+TEST_F(CliTest, CatalogueAndScanPrintTheCatalogue) {
+    Add("20101231_235959_E1.mp4");
+    Add("A/B/20090101_000000_P1.mp4");
+    Add("가나/20100505_101010_I1.mp4");
+    Add("empty/info");
+    const std::string expected =
+        "090101000000\t1\tA/B/\t20090101_000000_P1\n"
+        "100505101010\t0\t가나/\t20100505_101010_I1\n"
+        "101231235959\t1\t\t20101231_235959_E1\n";
+
+    const Result catalogue = RunCli({"catalogue", dir.path()});
+    EXPECT_EQ(catalogue.status, 0);
+    EXPECT_EQ(catalogue.out, expected);
+    EXPECT_TRUE(fs::exists(dir / "empty/info"));
+
+    const Result scan = RunCli({"scan", dir.path() + "/"});
+    EXPECT_EQ(scan.status, 0);
+    EXPECT_EQ(scan.out, expected);
+    EXPECT_FALSE(fs::exists(dir / "empty"));
+}
+
+TEST_F(CliTest, MemoAndBookmarksGoThroughTheFoldersInfo) {
+    Add("A/20100101_000000_I1.mp4");
+    const std::string file = dir / "A/20100101_000000_I1.mp4";
+    const std::string memo = "O'Neil \\ 100%\nsecond line";
+    EXPECT_EQ(RunCli({"memo", "set", file, memo}).status, 0);
+    EXPECT_EQ(RunCli({"memo", "get", file}).out, memo + "\n");
+    EXPECT_TRUE(fs::exists(dir / "A/info"));
+
+    EXPECT_EQ(RunCli({"bookmark", "add", file, "1000"}).out, "1000\n");
+    EXPECT_EQ(RunCli({"bookmark", "add", file, "7"}).out, "7\n1000\n");
+    EXPECT_EQ(RunCli({"bookmark", "add", file, "7"}).out, "7\n1000\n");
+    EXPECT_EQ(RunCli({"bookmark", "remove", file, "1000"}).out, "7\n");
+    EXPECT_EQ(RunCli({"bookmark", "list", file}).out, "7\n");
+}
+
+TEST_F(CliTest, BadArgumentsFailWithoutOutput) {
+    Add("A/20100101_000000_I1.mp4");
+    Add("A/short.mp4");
+    const std::string file = dir / "A/20100101_000000_I1.mp4";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"catalogue", dir / "missing"}, 1},
+        {{"catalogue"}, 2},
+        {{"memo", "get", dir / "A/20100102_000000_I1.mp4"}, 1},
+        {{"memo", "get", dir / "A/short.mp4"}, 1},
+        {{"memo", "put", file, "x"}, 2},
+        {{"bookmark", "add", file, "-3"}, 1},
+        {{"bookmark", "add", file, "abc"}, 1},
+        {{"bookmark", "add", file}, 2},
+    };
+    for (const auto& c : cases) {
+        const Result r = RunCli(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.args.back();
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_FALSE(fs::exists(dir / "A/info"));
+}
+
+}  // namespace
