@@ -18,16 +18,22 @@ Telemetry LoadFile(const std::string& path, TelemetryLoadStats* stats = nullptr)
     return LoadTelemetry(parser, static_cast<int>(parser.DurationMs() / 1000), stats);
 }
 
+// A tiny one-camera recording without sound: only its metadata matters here.
+recgen::RecordingSpec SmallSpec(int durationMs) {
+    recgen::RecordingSpec spec;
+    spec.cameras = 1;
+    spec.width = 64;
+    spec.height = 36;
+    spec.fps = 5;
+    spec.audio = recgen::Audio::None;
+    spec.durationMs = durationMs;
+    return spec;
+}
+
 TEST(TelemetryRecordingTest, FixesGapsAndShockOfAGeneratedDrive) {
     test::TempDir dir;
     for (const int timeChars : {9, 10}) {
-        recgen::RecordingSpec spec;
-        spec.cameras = 1;
-        spec.width = 64;
-        spec.height = 36;
-        spec.fps = 5;
-        spec.audio = recgen::Audio::None;
-        spec.durationMs = 6500;
+        recgen::RecordingSpec spec = SmallSpec(6500);
         spec.rmcTimeChars = timeChars;
         spec.invalidFixSeconds = {2};
         spec.gapSeconds = {3};
@@ -62,13 +68,7 @@ TEST(TelemetryRecordingTest, FixesGapsAndShockOfAGeneratedDrive) {
 
 TEST(TelemetryRecordingTest, ExplicitRecordsComeBackExactly) {
     test::TempDir dir;
-    recgen::RecordingSpec spec;
-    spec.cameras = 1;
-    spec.width = 64;
-    spec.height = 36;
-    spec.fps = 5;
-    spec.audio = recgen::Audio::None;
-    spec.durationMs = 3000;
+    recgen::RecordingSpec spec = SmallSpec(3000);
     spec.explicitRecords = true;
     spec.records = {
         {12, std::string("M\0\0\0\x03\x02\x01", 7)},
