@@ -1,0 +1,161 @@
+#include "media/audio_output.h"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QCoreApplication>
+#include <QMediaDevices>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace nv {
+namespace {
+
+std::atomic<double> gVolume{1.0};
+
+}  // namespace
+
+void SetProcessVolume(double volume) {
+    gVolume = std::clamp(volume, 0.0, 1.0);
+}
+double ProcessVolume() {
+    return gVolume;
+}
+
+AudioOutput::AudioOutput(PlaybackClock* clock) : clock_(clock) {}
+
+AudioOutput::~AudioOutput() {
+    if (thread_) {
+        QMetaObject::invokeMethod(
+            pump_,
+            [this] {
+                if (QAudioSink* sink = sink_.exchange(nullptr)) {
+                    sink->stop();
+                    delete sink;
+                }
+                qDeleteAll(pump_->children());  // the timer
+            },
+            Qt::BlockingQueuedConnection);
+        thread_->quit();
+        thread_->wait();
+        delete pump_;
+        delete thread_;
+    }
+}
+
+bool AudioOutput::Open(int sampleRate, int channels) {
+    rate_ = sampleRate;
+    channels_ = std::clamp(channels, 1, 2);
+    // Qt Multimedia needs the application object; a command-line run without one stays silent.
+    if (!QCoreApplication::instance() || thread_) return false;
+    thread_ = new QThread;
+    thread_->setObjectName("nv-audio");
+    pump_ = new QObject;
+    pump_->moveToThread(thread_);
+    thread_->start();
+    QMetaObject::invokeMethod(
+        pump_,
+        [this] {
+            const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+            if (device.isNull()) return;
+            QAudioFormat format;
+            format.setSampleRate(rate_);
+            format.setChannelCount(channels_);
+            format.setSampleFormat(QAudioFormat::Int16);
+            if (!device.isFormatSupported(format)) {
+                format.setSampleRate(48000);
+                format.setChannelCount(2);
+                if (!device.isFormatSupported(format)) return;
+                rate_ = 48000;
+                channels_ = 2;
+            }
+            auto* sink = new QAudioSink(device, format, pump_);
+            // About a tenth of a second in the device: short enough to follow pauses and seeks.
+            sink->setBufferSize(rate_ * channels_ * 2 / 10);
+            sink->setVolume(ProcessVolume());
+            appliedVolume_ = ProcessVolume();
+            device_ = sink->start();
+            if (!device_ || sink->error() != QAudio::NoError) {
+                delete sink;
+                return;
+            }
+            sink->suspend();
+            suspended_ = true;
+            sink_ = sink;
+            auto* timer = new QTimer(pump_);
+            timer->setTimerType(Qt::PreciseTimer);
+            QObject::connect(timer, &QTimer::timeout, pump_, [this] { tick(); });
+            timer->start(10);
+        },
+        Qt::BlockingQueuedConnection);
+    return sink_.load() != nullptr;
+}
+
+std::int64_t AudioOutput::queuedLocked() const {
+    std::int64_t samples = 0;
+    for (const Chunk& c : queue_) samples += static_cast<std::int64_t>(c.samples.size() - c.offset);
+    return samples * 10'000'000 / (static_cast<std::int64_t>(rate_) * channels_);
+}
+
+void AudioOutput::Flush() {
+    std::lock_guard lock(mutex_);
+    queue_.clear();
+    room_.notify_all();
+}
+
+void AudioOutput::SetPlaying(bool on) {
+    playing_ = on;
+}
+
+// Runs on the sound thread every 10 ms: writes each chunk when the clock reaches it (what is
+// already in the device plays first), and drops what the clock has passed.
+void AudioOutput::tick() {
+    QAudioSink* sink = sink_.load();
+    if (!sink) return;
+    const double volume = ProcessVolume();
+    if (volume != appliedVolume_) {
+        sink->setVolume(volume);
+        appliedVolume_ = volume;
+    }
+    const bool playing = playing_;
+    if (!playing && !suspended_) {
+        sink->suspend();
+        suspended_ = true;
+    } else if (playing && suspended_) {
+        sink->resume();
+        suspended_ = false;
+    }
+    const std::int64_t bytesPerSecond = static_cast<std::int64_t>(rate_) * channels_ * 2;
+    const std::int64_t buffered = std::max<qsizetype>(0, sink->bufferSize() - sink->bytesFree()) *
+                                  10'000'000 / bytesPerSecond;
+    const std::int64_t now = clock_->Position();
+    std::lock_guard lock(mutex_);
+    while (!queue_.empty()) {
+        Chunk& c = queue_.front();
+        const std::int64_t left = static_cast<std::int64_t>(c.samples.size() - c.offset);
+        const std::int64_t start =
+            c.pts + static_cast<std::int64_t>(c.offset / channels_) * 10'000'000 / rate_;
+        const std::int64_t end = start + left / channels_ * 10'000'000 / rate_;
+        if (end < now - 400'000) {  // more than 40 ms late: skip it
+            queue_.pop_front();
+            continue;
+        }
+        // Silent (paused, or a rate other than 1.0): what the clock passes is dropped only.
+        if (!playing || start > now + buffered + 200'000) break;
+        const qsizetype free = sink->bytesFree();
+        const qsizetype want = static_cast<qsizetype>(left) * 2;
+        const qsizetype bytes = std::min(free, want) & ~static_cast<qsizetype>(channels_ * 2 - 1);
+        if (bytes <= 0) break;
+        const qint64 written =
+            device_->write(reinterpret_cast<const char*>(c.samples.data() + c.offset), bytes);
+        if (written <= 0) break;
+        c.offset += static_cast<std::size_t>(written / 2);
+        if (c.offset >= c.samples.size()) queue_.pop_front();
+        if (written < bytes) break;
+    }
+    room_.notify_all();
+}
+
+}  // namespace nv

@@ -1,0 +1,627 @@
+#include "media/file_graph.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+
+#include "media/audio_output.h"
+
+namespace nv {
+namespace {
+
+// Longest path accepted (the platform's own limit).
+constexpr std::size_t kMaxPath = 4095;
+// How long a build waits for the first picture of each shown camera.
+constexpr auto kCueTimeout = std::chrono::seconds(3);
+constexpr std::size_t kVideoQueuePackets = 60;
+constexpr std::size_t kAudioQueuePackets = 120;
+constexpr std::int64_t kLateDrop = 1'500'000;  // 150 ms behind the clock: skip the picture
+
+std::int64_t to100ns(std::int64_t ts, AVRational tb) {
+    return av_rescale_q(ts, tb, AVRational{1, 10'000'000});
+}
+
+struct QueuedPacket {
+    AVPacket* pkt = nullptr;  // null: end of stream
+    int serial = 0;
+};
+
+class PacketQueue {
+  public:
+    explicit PacketQueue(std::size_t limit) : limit_(limit) {}
+    ~PacketQueue() { Clear(); }
+
+    void Put(AVPacket* pkt, int serial) {
+        std::lock_guard lock(mutex_);
+        items_.push_back({pkt, serial});
+        cv_.notify_all();
+    }
+    bool Full() const {
+        std::lock_guard lock(mutex_);
+        return items_.size() >= limit_;
+    }
+    bool Empty() const {
+        std::lock_guard lock(mutex_);
+        return items_.empty();
+    }
+    // Waits up to 10 ms for a packet.
+    bool Get(QueuedPacket* out) {
+        std::unique_lock lock(mutex_);
+        if (items_.empty()) cv_.wait_for(lock, std::chrono::milliseconds(10));
+        if (items_.empty()) return false;
+        *out = items_.front();
+        items_.pop_front();
+        return true;
+    }
+    void Clear() {
+        std::lock_guard lock(mutex_);
+        for (auto& item : items_) av_packet_free(&item.pkt);
+        items_.clear();
+    }
+    void Wake() { cv_.notify_all(); }
+
+  private:
+    std::size_t limit_;
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<QueuedPacket> items_;
+};
+
+struct CodecFree {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecFree>;
+
+CodecPtr openDecoder(const AVStream* st) {
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (!codec) return nullptr;
+    CodecPtr ctx(avcodec_alloc_context3(codec));
+    if (!ctx || avcodec_parameters_to_context(ctx.get(), st->codecpar) < 0) return nullptr;
+    ctx->pkt_timebase = st->time_base;
+    ctx->thread_count = 0;
+    ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    if (avcodec_open2(ctx.get(), codec, nullptr) < 0) return nullptr;
+    return ctx;
+}
+
+// Converts a decoded picture to 32-bit RGB at the given size, then shifts its brightness
+// (the same offset on every channel moves the luma by that offset) and mirrors it.
+QImage convertFrame(const AVFrame* f, QSize size, int offset, bool mirror, SwsContext** ctx,
+                    int flags) {
+    if (!f || f->width <= 0 || f->height <= 0) return {};
+    if (!size.isValid() || size.isEmpty()) size = QSize(f->width, f->height);
+    *ctx = sws_getCachedContext(*ctx, f->width, f->height, static_cast<AVPixelFormat>(f->format),
+                                size.width(), size.height(), AV_PIX_FMT_BGRA, flags, nullptr,
+                                nullptr, nullptr);
+    if (!*ctx) return {};
+    QImage image(size, QImage::Format_RGB32);
+    if (image.isNull()) return {};
+    std::uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+    if (sws_scale(*ctx, f->data, f->linesize, 0, f->height, dst, dstStride) <= 0) return {};
+    if (offset != 0) {
+        std::uint8_t lut[256];
+        for (int v = 0; v < 256; ++v)
+            lut[v] = static_cast<std::uint8_t>(std::clamp(v + offset, 0, 255));
+        for (int y = 0; y < image.height(); ++y) {
+            std::uint8_t* p = image.scanLine(y);
+            for (int x = 0; x < image.width(); ++x, p += 4) {
+                p[0] = lut[p[0]];
+                p[1] = lut[p[1]];
+                p[2] = lut[p[2]];
+            }
+        }
+    }
+    if (mirror) {
+        for (int y = 0; y < image.height(); ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+            std::reverse(row, row + image.width());
+        }
+    }
+    return image;
+}
+
+}  // namespace
+
+struct FileGraph::Demux {
+    AVFormatContext* fmt = nullptr;
+    std::thread thread;
+    ~Demux() { avformat_close_input(&fmt); }
+};
+
+struct FileGraph::Camera {
+    int number = 0;  // 0 or 1
+    IVideoSink* sink = nullptr;
+    int stream = -1;
+    AVRational timeBase{1, 1};
+    std::int64_t frameDuration = 333'333;
+    CodecPtr decoder;
+    PacketQueue queue{kVideoQueuePackets};
+    std::thread thread;
+    std::atomic<bool> active{false};
+    std::atomic<int> offset{0};
+    std::atomic<bool> mirror{false};
+
+    std::mutex frameMutex;  // the picture being shown, its conversion and the view's size
+    AVFrame* shown = nullptr;
+    SwsContext* displaySws = nullptr;
+    SwsContext* grabSws = nullptr;
+    QSize size;
+    int cuedSerial = -1;  // serial whose first picture was shown
+
+    std::atomic<std::uint64_t> decoded{0};
+    std::atomic<std::uint64_t> presented{0};
+    std::atomic<bool> finished{false};
+
+    ~Camera() {
+        av_frame_free(&shown);
+        sws_freeContext(displaySws);
+        sws_freeContext(grabSws);
+    }
+};
+
+struct FileGraph::Sound {
+    int stream = -1;
+    AVRational timeBase{1, 1};
+    CodecPtr decoder;
+    SwrContext* swr = nullptr;
+    PacketQueue queue{kAudioQueuePackets};
+    std::unique_ptr<AudioOutput> output;
+    std::thread thread;
+    ~Sound() { swr_free(&swr); }
+};
+
+FileGraph::FileGraph(IVideoSink* first, IVideoSink* second, std::uint8_t parserOption,
+                     TimeSource timeSource)
+    : firstWindow_(first),
+      secondWindow_(second),
+      parserOption_(parserOption),
+      clock_(timeSource ? std::move(timeSource) : TimeSource(SteadyNowNs)) {}
+
+FileGraph::~FileGraph() {
+    teardown();
+}
+
+bool FileGraph::Build(const std::string& path) {
+    if (path.empty() || path.size() > kMaxPath) return false;
+    teardown();
+    state_ = kStateInitialised;
+    built_ = false;
+    quit_ = false;
+    path_ = path;
+
+    parser_.SetOption(parserOption_);
+    if (!parser_.Load(path)) return false;
+    videoCount_ = parser_.VideoOutputCount();
+    audioBranch_ = parser_.AudioOutputKind();
+    // A file with no camera or more than two builds nothing further: it cannot be played.
+    if (videoCount_ < 1 || videoCount_ > 2) {
+        audioBranch_ = AudioKind::None;
+        return true;
+    }
+
+    demux_ = std::make_unique<Demux>();
+    const AVInputFormat* mov = av_find_input_format("mov");
+    if (avformat_open_input(&demux_->fmt, path.c_str(), mov, nullptr) < 0) {
+        demux_.reset();
+        return false;
+    }
+    AVFormatContext* fmt = demux_->fmt;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) fmt->streams[i]->discard = AVDISCARD_ALL;
+
+    int cam = 0;
+    for (const ParserOutput& out : parser_.Outputs()) {
+        if (static_cast<unsigned>(out.streamIndex) >= fmt->nb_streams) continue;
+        AVStream* st = fmt->streams[out.streamIndex];
+        if (out.type == ParserOutput::Type::Video && cam < 2) {
+            auto c = std::make_unique<Camera>();
+            c->number = cam;
+            c->sink = cam == 0 ? firstWindow_ : secondWindow_;
+            c->stream = out.streamIndex;
+            c->timeBase = st->time_base;
+            if (st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0) {
+                c->frameDuration =
+                    av_rescale_q(1, av_inv_q(st->avg_frame_rate), AVRational{1, 10'000'000});
+            }
+            // A camera whose decoder cannot be opened stays unconnected; the file plays without it.
+            c->decoder = openDecoder(st);
+            if (c->sink) {
+                c->size = c->sink->VideoSize();
+                c->active = c->decoder && c->sink->VideoVisible();
+            }
+            cameras_[cam++] = std::move(c);
+        } else if (out.type == ParserOutput::Type::Audio) {
+            auto s = std::make_unique<Sound>();
+            s->stream = out.streamIndex;
+            s->timeBase = st->time_base;
+            s->decoder = openDecoder(st);
+            s->output = std::make_unique<AudioOutput>(&clock_);
+            if (s->decoder) {
+                const int channels = std::clamp(s->decoder->ch_layout.nb_channels, 1, 2);
+                if (s->output->Open(s->decoder->sample_rate, channels)) {
+                    AVChannelLayout outLayout;
+                    av_channel_layout_default(&outLayout, s->output->Channels());
+                    if (swr_alloc_set_opts2(&s->swr, &outLayout, AV_SAMPLE_FMT_S16,
+                                            s->output->SampleRate(), &s->decoder->ch_layout,
+                                            s->decoder->sample_fmt, s->decoder->sample_rate, 0,
+                                            nullptr) < 0 ||
+                        swr_init(s->swr) < 0) {
+                        swr_free(&s->swr);
+                    }
+                }
+            }
+            sound_ = std::move(s);
+        }
+    }
+
+    clock_.Set(0);
+    clock_.Stop();
+    durationCache_ = 0;
+    demux_->thread = std::thread([this] { demuxLoop(); });
+    for (auto& c : cameras_) {
+        if (c && c->decoder) c->thread = std::thread([this, cam = c.get()] { videoLoop(*cam); });
+    }
+    if (sound_ && sound_->swr) sound_->thread = std::thread([this] { soundLoop(); });
+
+    // Cue: wait for the first picture of every shown camera.
+    {
+        std::unique_lock lock(wakeMutex_);
+        cued_.wait_for(lock, kCueTimeout, [this] {
+            for (auto& c : cameras_) {
+                if (!c || !c->active || c->finished) continue;
+                std::lock_guard frameLock(c->frameMutex);
+                if (c->cuedSerial != serial_) return false;
+            }
+            return true;
+        });
+    }
+    state_ = kStateStopped;
+    built_ = true;
+    durationCache_ = parser_.DurationMs() * 10'000;
+    return true;
+}
+
+void FileGraph::teardown() {
+    quit_ = true;
+    wake_.notify_all();
+    for (auto& c : cameras_) {
+        if (c) c->queue.Wake();
+    }
+    if (demux_ && demux_->thread.joinable()) demux_->thread.join();
+    for (auto& c : cameras_) {
+        if (c && c->thread.joinable()) c->thread.join();
+    }
+    if (sound_ && sound_->thread.joinable()) sound_->thread.join();
+    state_ = kStateStopped;
+    sound_.reset();
+    for (auto& c : cameras_) c.reset();
+    demux_.reset();
+}
+
+bool FileGraph::SoundOpen() const {
+    return sound_ && sound_->output && sound_->output->IsOpen();
+}
+
+std::int64_t FileGraph::seekTargetFor(int serial) const {
+    std::lock_guard lock(seekMutex_);
+    return serial == serial_ ? seekTarget_ : INT64_MIN;
+}
+
+void FileGraph::requestSeek(std::int64_t position) {
+    {
+        std::lock_guard lock(seekMutex_);
+        seekTarget_ = position;
+        clock_.Set(position);
+        ++serial_;
+    }
+    if (sound_ && sound_->output) sound_->output->Flush();
+    wake_.notify_all();
+}
+
+HResult FileGraph::Play() {
+    if (!valid_) return kNoFileGraph;
+    if (state_ != kStatePaused && state_ != kStateStopped) return kWrongState;
+    if (Position() == durationCache_) requestSeek(0);  // played to its end: start again
+    float rate = rate_;
+    if (rate != 1.0f) {
+        rate = std::clamp(rate, 0.5f, 2.0f);
+        rate_ = rate;
+    }
+    clock_.Start(rate);
+    if (sound_ && sound_->output) sound_->output->SetPlaying(rate == 1.0f);
+    state_ = kStateRunning;
+    wake_.notify_all();
+    return kResultOk;
+}
+
+HResult FileGraph::Pause() {
+    if (!valid_) return kNoFileGraph;
+    if (!built_) return kWrongState;
+    clock_.Stop();
+    if (sound_ && sound_->output) sound_->output->SetPlaying(false);
+    state_ = kStatePaused;
+    return kResultOk;
+}
+
+HResult FileGraph::Stop() {
+    if (!valid_) return kNoFileGraph;
+    if (state_ != kStateRunning && state_ != kStatePaused) return kWrongState;
+    clock_.Stop();
+    if (sound_ && sound_->output) sound_->output->SetPlaying(false);
+    state_ = kStateStopped;
+    return kResultOk;
+}
+
+HResult FileGraph::SeekTo(std::int64_t position) {
+    if (!built_ || !demux_) return kWrongState;
+    requestSeek(std::clamp<std::int64_t>(position, 0, durationCache_));
+    return kResultOk;
+}
+
+std::int64_t FileGraph::Position() const {
+    if (!built_) return 0;
+    return std::clamp<std::int64_t>(clock_.Position(), 0, durationCache_);
+}
+
+std::int64_t FileGraph::DurationMs() {
+    if (durationCache_ == 0 && built_) durationCache_ = parser_.DurationMs() * 10'000;
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(durationCache_) / 10'000u);
+}
+
+HResult FileGraph::SetBrightness(int camera, int level) {
+    if (camera < 1 || camera > 2 || !cameras_[camera - 1]) return kResultOk;
+    Camera& c = *cameras_[camera - 1];
+    c.offset = (level - 50) * 3;
+    present(c);
+    return kResultOk;
+}
+
+int FileGraph::BrightnessOffset(int camera) const {
+    if (camera < 1 || camera > 2 || !cameras_[camera - 1]) return 0;
+    return cameras_[camera - 1]->offset;
+}
+
+HResult FileGraph::SetMirror(int camera, bool on) {
+    if (camera < 1 || camera > 2 || !cameras_[camera - 1]) return kResultOk;
+    Camera& c = *cameras_[camera - 1];
+    c.mirror = on;
+    present(c);
+    return kResultOk;
+}
+
+// Shows the current picture again (at the view's new size, with the current settings).
+void FileGraph::present(Camera& c) {
+    std::lock_guard lock(c.frameMutex);
+    if (!c.shown || !c.sink) return;
+    QImage image =
+        convertFrame(c.shown, c.size, c.offset, c.mirror, &c.displaySws, SWS_FAST_BILINEAR);
+    if (!image.isNull()) c.sink->PresentFrame(image);
+}
+
+HResult FileGraph::Reposition() {
+    bool catchUp = false;
+    for (auto& c : cameras_) {
+        if (!c || !c->sink) continue;
+        const bool visible = c->decoder && c->sink->VideoVisible();
+        {
+            std::lock_guard lock(c->frameMutex);
+            c->size = c->sink->VideoSize();
+        }
+        if (visible && !c->active) catchUp = true;
+        c->active = visible;
+        if (visible) present(*c);
+    }
+    // A view shown again picks up from the clock: the stream restarts at the current position.
+    if (catchUp && built_) requestSeek(Position());
+    return kResultOk;
+}
+
+int FileGraph::GrabFrame(int camera, QImage* out) {
+    if (camera < 0 || camera > 1 || !cameras_[camera] || !out) return 0;
+    Camera& c = *cameras_[camera];
+    std::lock_guard lock(c.frameMutex);
+    if (!c.shown) return 0;
+    QImage image = convertFrame(c.shown, QSize(), c.offset, c.mirror, &c.grabSws, SWS_POINT);
+    if (image.isNull()) return 0;
+    *out = image;
+    return 1;
+}
+
+CameraStats FileGraph::Stats(int camera) const {
+    if (camera < 0 || camera > 1 || !cameras_[camera]) return {};
+    const Camera& c = *cameras_[camera];
+    return {c.decoded, c.presented, c.finished};
+}
+
+void FileGraph::demuxLoop() {
+    AVFormatContext* fmt = demux_->fmt;
+    AVPacket* pkt = av_packet_alloc();
+    int serial = serial_;
+    bool eof = false;
+    const bool soundWanted = sound_ && sound_->swr;
+    while (!quit_) {
+        if (serial != serial_) {
+            serial = serial_;
+            const std::int64_t target = seekTargetFor(serial);
+            if (target != INT64_MIN) {
+                const std::int64_t us = target / 10;
+                avformat_seek_file(fmt, -1, INT64_MIN, us, us, 0);
+            }
+            for (auto& c : cameras_) {
+                if (c) c->queue.Clear();
+            }
+            if (sound_) sound_->queue.Clear();
+            eof = false;
+        }
+        // Hidden cameras are not even read.
+        bool anyActive = soundWanted;
+        for (auto& c : cameras_) {
+            if (!c) continue;
+            const bool on = c->active;
+            anyActive = anyActive || on;
+            fmt->streams[c->stream]->discard = on ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+        }
+        if (soundWanted) fmt->streams[sound_->stream]->discard = AVDISCARD_DEFAULT;
+        bool full = false;
+        for (auto& c : cameras_) full = full || (c && c->active && c->queue.Full());
+        if (soundWanted) full = full || sound_->queue.Full();
+        if (eof || full || !anyActive) {
+            std::unique_lock lock(wakeMutex_);
+            wake_.wait_for(lock, std::chrono::milliseconds(5));
+            continue;
+        }
+        const int ret = av_read_frame(fmt, pkt);
+        if (ret < 0) {
+            // End of file (or an unreadable rest): every decoder drains what it has.
+            eof = true;
+            for (auto& c : cameras_) {
+                if (c && c->active) c->queue.Put(nullptr, serial);
+            }
+            if (soundWanted) sound_->queue.Put(nullptr, serial);
+            continue;
+        }
+        PacketQueue* target = nullptr;
+        for (auto& c : cameras_) {
+            if (c && c->active && pkt->stream_index == c->stream) target = &c->queue;
+        }
+        if (soundWanted && pkt->stream_index == sound_->stream) target = &sound_->queue;
+        if (target) {
+            target->Put(av_packet_clone(pkt), serial);
+        }
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+}
+
+void FileGraph::videoLoop(Camera& cam) {
+    AVFrame* frame = av_frame_alloc();
+    int serial = -1;
+    std::int64_t target = 0;
+    bool cue = true;  // the first picture after a build or seek shows at once
+    SwsContext* sws = nullptr;
+    while (!quit_) {
+        QueuedPacket qp;
+        if (!cam.queue.Get(&qp)) continue;
+        if (qp.serial != serial_) {
+            av_packet_free(&qp.pkt);
+            continue;
+        }
+        if (qp.serial != serial) {
+            avcodec_flush_buffers(cam.decoder.get());
+            serial = qp.serial;
+            target = std::max<std::int64_t>(0, seekTargetFor(serial));
+            cue = true;
+            cam.finished = false;
+        }
+        const bool end = qp.pkt == nullptr;
+        avcodec_send_packet(cam.decoder.get(), qp.pkt);
+        av_packet_free(&qp.pkt);
+        while (!quit_ && serial == serial_) {
+            if (avcodec_receive_frame(cam.decoder.get(), frame) < 0) break;
+            ++cam.decoded;
+            const std::int64_t pts = to100ns(
+                frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : 0,
+                cam.timeBase);
+            // After a seek, pictures before the target are decoded only to reach it.
+            if (pts + cam.frameDuration / 2 < target) {
+                av_frame_unref(frame);
+                continue;
+            }
+            if (!cue && !freeRun_ && clock_.Position() - pts > kLateDrop && !cam.queue.Empty()) {
+                av_frame_unref(frame);
+                continue;
+            }
+            QSize size;
+            {
+                std::lock_guard lock(cam.frameMutex);
+                size = cam.size;
+            }
+            QImage image =
+                convertFrame(frame, size, cam.offset, cam.mirror, &sws, SWS_FAST_BILINEAR);
+            // Wait for the clock; a seek or the end of the graph abandons the picture.
+            while (!cue && !freeRun_ && !quit_ && serial == serial_ && clock_.Position() < pts) {
+                std::unique_lock lock(wakeMutex_);
+                wake_.wait_for(lock, std::chrono::milliseconds(5));
+            }
+            if (quit_ || serial != serial_) {
+                av_frame_unref(frame);
+                break;
+            }
+            {
+                std::lock_guard lock(cam.frameMutex);
+                av_frame_free(&cam.shown);
+                cam.shown = av_frame_clone(frame);
+                if (cam.sink && !image.isNull() && cam.active) {
+                    cam.sink->PresentFrame(image);
+                    ++cam.presented;
+                }
+                if (cue) cam.cuedSerial = serial;
+            }
+            av_frame_unref(frame);
+            if (cue) {
+                cue = false;
+                std::lock_guard lock(wakeMutex_);
+                cued_.notify_all();
+            }
+        }
+        if (end && serial == serial_) {
+            cam.finished = true;
+            std::lock_guard lock(wakeMutex_);
+            cued_.notify_all();
+        }
+    }
+    sws_freeContext(sws);
+    av_frame_free(&frame);
+}
+
+void FileGraph::soundLoop() {
+    Sound& s = *sound_;
+    AVFrame* frame = av_frame_alloc();
+    int serial = -1;
+    const int channels = s.output->Channels();
+    const int outRate = s.output->SampleRate();
+    while (!quit_) {
+        QueuedPacket qp;
+        if (!s.queue.Get(&qp)) continue;
+        if (qp.serial != serial_) {
+            av_packet_free(&qp.pkt);
+            continue;
+        }
+        if (qp.serial != serial) {
+            avcodec_flush_buffers(s.decoder.get());
+            serial = qp.serial;
+        }
+        avcodec_send_packet(s.decoder.get(), qp.pkt);
+        av_packet_free(&qp.pkt);
+        while (!quit_ && serial == serial_) {
+            if (avcodec_receive_frame(s.decoder.get(), frame) < 0) break;
+            const std::int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE
+                                         ? to100ns(frame->best_effort_timestamp, s.timeBase)
+                                         : 0;
+            const int room = swr_get_out_samples(s.swr, frame->nb_samples);
+            std::vector<std::int16_t> samples(static_cast<std::size_t>(std::max(0, room)) *
+                                              channels);
+            std::uint8_t* out[1] = {reinterpret_cast<std::uint8_t*>(samples.data())};
+            const int got = swr_convert(s.swr, out, room,
+                                        const_cast<const std::uint8_t**>(frame->extended_data),
+                                        frame->nb_samples);
+            av_frame_unref(frame);
+            if (got <= 0) continue;
+            samples.resize(static_cast<std::size_t>(got) * channels);
+            (void)outRate;
+            s.output->Push(pts, std::move(samples),
+                           [&] { return quit_.load() || serial != serial_; });
+        }
+    }
+    av_frame_free(&frame);
+}
+
+}  // namespace nv

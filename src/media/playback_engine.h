@@ -1,0 +1,69 @@
+#pragma once
+// The playback engine of one window: plays one recording at a time into one or two video views
+// with its sound, and answers the controller's transport, position, picture and grab requests.
+// Operations run on the user-interface thread; GetPosition may be called from any thread.
+
+#include <QImage>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "media/file_graph.h"
+#include "media/metadata_reader.h"
+#include "media/playback_clock.h"
+#include "media/video_sink.h"
+
+namespace nv {
+
+class PlaybackEngine {
+  public:
+    PlaybackEngine();
+    ~PlaybackEngine();
+    PlaybackEngine(const PlaybackEngine&) = delete;
+    PlaybackEngine& operator=(const PlaybackEngine&) = delete;
+
+    // 0: every output (the main window's engine); 1: no sound (the full-screen engine).
+    void SetParserOption(std::uint8_t option) { parserOption_ = option; }
+    std::uint8_t ParserOption() const { return parserOption_; }
+
+    void AttachWindows(IVideoSink* first, IVideoSink* second);
+    int Open(const std::string& path);  // 1 opened, 0 failed
+    void Close();
+
+    HResult Play();
+    HResult Pause();
+    HResult Stop();
+    int SetRate(float rate);
+    HResult SeekTo(std::int64_t position);  // 100-ns units
+    int SeekToMs(int ms);
+    std::int64_t GetPosition() const;  // 100-ns units
+    std::int64_t GetDurationMs();
+    int GetVideoCount() const;
+    int GetState() const;
+    int SetBrightness(int camera, int level);  // camera 1 or 2, level 0..100 (50 neutral)
+    int SetMirror(int camera, int flag);
+    int Reposition();
+    int GrabFrame(int camera, QImage* out);  // camera 0 or 1
+
+    // The rate stored in the file graph (after Play's clamping); 0 without a file graph.
+    float GetRate() const;
+    // The records of the open recording, read from its metadata track; null without a file.
+    IMetadataReader* MetadataReader();
+    // The file graph, for the tests and benchmarks; null without one.
+    FileGraph* Graph() { return graph_.get(); }
+    // A time source for the clock of the file graphs opened from now on (tests).
+    void SetTimeSource(TimeSource source) { timeSource_ = std::move(source); }
+
+  private:
+    IVideoSink* firstWindow_ = nullptr;
+    IVideoSink* secondWindow_ = nullptr;
+    std::uint8_t parserOption_ = 1;
+    TimeSource timeSource_;
+    std::unique_ptr<FileGraph> graph_;
+    // Held while the file graph is replaced, so a position read from another thread never sees
+    // a file graph being destroyed.
+    mutable std::mutex graphMutex_;
+};
+
+}  // namespace nv

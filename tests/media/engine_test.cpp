@@ -1,0 +1,326 @@
+// The playback engine on generated recordings: outputs per file kind, the state machine and its
+// wrong-state results, rate clamping, rewinding at the end, brightness and mirroring in grabbed
+// pictures, hidden views, sound on one engine only, and files that cannot be played.
+
+#include <gtest/gtest.h>
+
+#include <QAudioDevice>
+#include <QCoreApplication>
+#include <QMediaDevices>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "media/playback_engine.h"
+#include "media_fixture.h"
+
+namespace nv {
+namespace {
+
+using recgen::Audio;
+using test::Recording;
+using test::Spec;
+using test::TestSink;
+
+// A clock the test moves by hand, so positions are exact.
+struct ManualTime {
+    std::atomic<std::int64_t> ns{1'000'000'000};
+    TimeSource Source() {
+        return [this] { return ns.load(); };
+    }
+    void AdvanceMs(int ms) { ns += static_cast<std::int64_t>(ms) * 1'000'000; }
+};
+
+bool WaitFor(const std::function<bool()>& done) {
+    for (int i = 0; i < 1000 && !done(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+// Average colour of a small square around a point.
+QColor Around(const QImage& image, int x, int y) {
+    int r = 0, g = 0, b = 0, n = 0;
+    for (int dy = -2; dy <= 2; ++dy) {
+        for (int dx = -2; dx <= 2; ++dx) {
+            const QColor c = image.pixelColor(x + dx, y + dy);
+            r += c.red(), g += c.green(), b += c.blue(), ++n;
+        }
+    }
+    return QColor(r / n, g / n, b / n);
+}
+
+void ExpectColour(const QColor& c, int r, int g, int b) {
+    EXPECT_NEAR(c.red(), r, 10);
+    EXPECT_NEAR(c.green(), g, 10);
+    EXPECT_NEAR(c.blue(), b, 10);
+}
+
+class EngineTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine.SetParserOption(0);
+        engine.SetTimeSource(time.Source());
+        engine.AttachWindows(&first, &second);
+    }
+    std::string twoCameras = Recording("two_aac.mp4", Spec(2, Audio::Aac));
+    std::string oneCamera = Recording("one_pcm.mp4", Spec(1, Audio::Pcm));
+    ManualTime time;
+    TestSink first, second;
+    PlaybackEngine engine;
+};
+
+TEST_F(EngineTest, OutputsFollowTheFile) {
+    struct Case {
+        const char* name;
+        int cameras;
+        Audio audio;
+        std::uint8_t option;
+        AudioKind branch;
+    };
+    const Case cases[] = {
+        {"one_pcm.mp4", 1, Audio::Pcm, 0, AudioKind::Pcm},
+        {"two_aac.mp4", 2, Audio::Aac, 0, AudioKind::Compressed},
+        {"two_none.mp4", 2, Audio::None, 0, AudioKind::None},
+        {"two_aac.mp4", 2, Audio::Aac, 1, AudioKind::None},  // the full-screen engine
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " option " + std::to_string(c.option));
+        engine.SetParserOption(c.option);
+        ASSERT_EQ(engine.Open(Recording(c.name, Spec(c.cameras, c.audio))), 1);
+        EXPECT_EQ(engine.GetState(), kStateStopped);
+        EXPECT_EQ(engine.GetVideoCount(), c.cameras);
+        EXPECT_EQ(engine.Graph()->AudioBranch(), c.branch);
+        EXPECT_NEAR(static_cast<double>(engine.GetDurationMs()), 3000.0, 30.0);
+        // The first picture is shown by the open itself.
+        EXPECT_GE(first.Frames(), 1);
+    }
+}
+
+TEST_F(EngineTest, StateMachineAndWrongStates) {
+    PlaybackEngine bare;
+    EXPECT_EQ(bare.GetState(), -1);
+    EXPECT_EQ(bare.GetPosition(), 0);
+    EXPECT_EQ(bare.GetDurationMs(), 0);
+    EXPECT_EQ(bare.SetRate(2.0f), 0);
+    EXPECT_EQ(bare.SeekToMs(1000), 1);
+    EXPECT_EQ(bare.SetBrightness(1, 80), 1);
+    EXPECT_EQ(bare.Open(twoCameras), 0);  // no window attached yet
+
+    EXPECT_EQ(engine.GetState(), kStateInitialised);  // attached, nothing built
+    EXPECT_EQ(engine.Play(), kWrongState);
+    EXPECT_EQ(engine.Stop(), kWrongState);
+
+    ASSERT_EQ(engine.Open(twoCameras), 1);
+    EXPECT_EQ(engine.GetState(), kStateStopped);
+    EXPECT_EQ(engine.Stop(), kWrongState);
+    EXPECT_EQ(engine.Play(), kResultOk);
+    EXPECT_EQ(engine.GetState(), kStateRunning);
+    EXPECT_EQ(engine.Play(), kWrongState);
+    EXPECT_EQ(engine.Pause(), kResultOk);
+    EXPECT_EQ(engine.GetState(), kStatePaused);
+    EXPECT_EQ(engine.Play(), kResultOk);
+    EXPECT_EQ(engine.Stop(), kResultOk);
+    EXPECT_EQ(engine.GetState(), kStateStopped);
+    EXPECT_EQ(engine.Pause(), kResultOk);  // any state
+    EXPECT_EQ(engine.GetState(), kStatePaused);
+
+    engine.Close();
+    EXPECT_EQ(engine.GetState(), -1);
+    EXPECT_EQ(engine.GetVideoCount(), 0);
+    EXPECT_EQ(engine.Play(), kResultOk);  // nothing to do
+}
+
+TEST_F(EngineTest, RateIsClampedWhenPlaying) {
+    struct Case {
+        float requested;
+        float played;
+    };
+    for (const Case c :
+         {Case{0.125f, 0.5f}, Case{4.0f, 2.0f}, Case{1.0f, 1.0f}, Case{1.5f, 1.5f}}) {
+        SCOPED_TRACE(c.requested);
+        ASSERT_EQ(engine.Open(twoCameras), 1);
+        ASSERT_EQ(engine.Play(), kResultOk);
+        EXPECT_EQ(engine.SetRate(c.requested), 1);
+        EXPECT_EQ(engine.GetRate(), c.played);
+        const std::int64_t before = engine.GetPosition();
+        time.AdvanceMs(1000);
+        EXPECT_EQ(engine.GetPosition() - before, static_cast<std::int64_t>(10'000'000 * c.played));
+    }
+    // A paused graph keeps the requested rate until its next Play.
+    ASSERT_EQ(engine.Pause(), kResultOk);
+    engine.SetRate(0.25f);
+    EXPECT_EQ(engine.GetRate(), 0.25f);
+    EXPECT_EQ(engine.GetState(), kStatePaused);
+    engine.Play();
+    EXPECT_EQ(engine.GetRate(), 0.5f);
+}
+
+TEST_F(EngineTest, PositionStopsAtTheEndAndPlayRewinds) {
+    ASSERT_EQ(engine.Open(twoCameras), 1);
+    const std::int64_t end = engine.GetDurationMs() * 10'000;
+    ASSERT_EQ(engine.Play(), kResultOk);
+    time.AdvanceMs(10'000);
+    EXPECT_EQ(engine.GetPosition(), end);
+    EXPECT_EQ(engine.GetState(), kStateRunning);  // the end changes no state
+    engine.Pause();
+    ASSERT_EQ(engine.Play(), kResultOk);
+    EXPECT_EQ(engine.GetPosition(), 0);
+
+    engine.Stop();
+    EXPECT_EQ(engine.SeekToMs(1500), 1);
+    EXPECT_EQ(engine.GetPosition(), 15'000'000);
+    EXPECT_EQ(engine.SeekToMs(999'999), 1);  // beyond the end: at the end
+    EXPECT_EQ(engine.GetPosition(), end);
+}
+
+TEST_F(EngineTest, GrabShowsEachCameraAtItsOwnSize) {
+    ASSERT_EQ(engine.Open(twoCameras), 1);
+    QImage front, rear;
+    ASSERT_EQ(engine.GrabFrame(0, &front), 1);
+    ASSERT_EQ(engine.GrabFrame(1, &rear), 1);
+    EXPECT_EQ(front.size(), QSize(320, 180));  // the views are 160 x 90
+    EXPECT_EQ(first.Last().size(), QSize(160, 90));
+    ExpectColour(Around(front, 160, 90), 0xC8, 0x32, 0x32);
+    ExpectColour(Around(rear, 160, 90), 0x32, 0x32, 0xC8);
+    ExpectColour(Around(first.Last(), 80, 45), 0xC8, 0x32, 0x32);
+
+    ASSERT_EQ(engine.Open(oneCamera), 1);
+    EXPECT_EQ(engine.GrabFrame(1, &rear), 0);
+    EXPECT_EQ(engine.GrabFrame(0, &front), 1);
+    engine.Close();
+    EXPECT_EQ(engine.GrabFrame(0, &front), 1);  // no file graph: nothing to do
+}
+
+TEST_F(EngineTest, BrightnessShiftsLumaAndMirrorFlips) {
+    ASSERT_EQ(engine.Open(twoCameras), 1);
+    struct Case {
+        int level, offset, red, green;
+    };
+    for (const Case c : {Case{50, 0, 200, 50}, Case{0, -150, 50, 0}, Case{99, 147, 255, 197},
+                         Case{100, 150, 255, 200}}) {
+        SCOPED_TRACE(c.level);
+        engine.SetBrightness(1, c.level);
+        EXPECT_EQ(engine.Graph()->BrightnessOffset(1), c.offset);
+        QImage image;
+        ASSERT_EQ(engine.GrabFrame(0, &image), 1);
+        const QColor centre = Around(image, 160, 90);
+        EXPECT_NEAR(centre.red(), c.red, 10);
+        EXPECT_NEAR(centre.green(), c.green, 10);
+    }
+    EXPECT_EQ(engine.Graph()->BrightnessOffset(2), 0);  // per camera
+    engine.SetBrightness(1, 50);
+
+    // The progress band at the top is filled from the left; two thirds in at 2 s.
+    const int shown = first.Frames();
+    engine.SeekToMs(2000);
+    ASSERT_TRUE(WaitFor([&] { return first.Frames() > shown; }));
+    QImage plain, mirrored;
+    ASSERT_EQ(engine.GrabFrame(0, &plain), 1);
+    EXPECT_GT(qGray(plain.pixel(20, 3)), 200);
+    EXPECT_LT(qGray(plain.pixel(300, 3)), 60);
+    engine.SetMirror(1, 1);
+    ASSERT_EQ(engine.GrabFrame(0, &mirrored), 1);
+    EXPECT_LT(qGray(mirrored.pixel(20, 3)), 60);
+    EXPECT_GT(qGray(mirrored.pixel(300, 3)), 200);
+    EXPECT_EQ(mirrored.mirrored(true, false), plain);
+    EXPECT_EQ(engine.SetMirror(2, 1), 0);
+}
+
+TEST_F(EngineTest, HiddenViewDecodesNothingAndCatchesUpWhenShown) {
+    second.SetVisible(false);
+    ASSERT_EQ(engine.Open(twoCameras), 1);
+    ASSERT_EQ(engine.Play(), kResultOk);
+    time.AdvanceMs(1000);
+    ASSERT_TRUE(WaitFor([&] { return engine.Graph()->Stats(0).decoded >= 31; }));
+    EXPECT_EQ(engine.Graph()->Stats(1).decoded, 0u);
+    EXPECT_EQ(second.Frames(), 0);
+
+    second.SetVisible(true);
+    engine.Reposition();
+    ASSERT_TRUE(WaitFor([&] { return second.Frames() > 0; }));
+    // It joins at the clock's position, not at the start.
+    EXPECT_GT(engine.Graph()->Stats(1).decoded, 0u);
+    QImage rear;
+    ASSERT_EQ(engine.GrabFrame(1, &rear), 1);
+    EXPECT_GT(qGray(rear.pixel(60, 3)), 200);  // a third of the band: about 1 s in
+}
+
+TEST_F(EngineTest, CamerasFollowOneClock) {
+    ASSERT_EQ(engine.Open(twoCameras), 1);
+    ASSERT_EQ(engine.Play(), kResultOk);
+    time.AdvanceMs(1000);
+    // Both cameras decode up to the first picture after the clock's position and wait there
+    // (pictures 0 to 31 of 30 per second); pictures the clock has passed are skipped unseen.
+    const auto decoded = [&](int camera) { return engine.Graph()->Stats(camera).decoded; };
+    ASSERT_TRUE(WaitFor([&] { return decoded(0) >= 32 && decoded(1) >= 32; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(decoded(0), 32u);
+    EXPECT_EQ(decoded(1), 32u);
+    engine.Pause();
+    QImage front, rear;
+    ASSERT_EQ(engine.GrabFrame(0, &front), 1);
+    ASSERT_EQ(engine.GrabFrame(1, &rear), 1);
+    for (const QImage& image : {front, rear}) {  // the band is a third full at 1 s
+        EXPECT_GT(qGray(image.pixel(100, 3)), 200);
+        EXPECT_LT(qGray(image.pixel(113, 3)), 60);
+    }
+}
+
+TEST_F(EngineTest, OnlyTheFirstEngineHasSound) {
+    PlaybackEngine fullScreen;  // parser option 1 after construction
+    TestSink a, b;
+    fullScreen.AttachWindows(&a, &b);
+    ASSERT_EQ(engine.Open(twoCameras), 1);
+    ASSERT_EQ(fullScreen.Open(twoCameras), 1);
+    EXPECT_EQ(engine.Graph()->AudioBranch(), AudioKind::Compressed);
+    EXPECT_EQ(fullScreen.Graph()->AudioBranch(), AudioKind::None);
+    EXPECT_FALSE(fullScreen.Graph()->SoundOpen());
+    const bool device = !QMediaDevices::defaultAudioOutput().isNull();
+    EXPECT_EQ(engine.Graph()->SoundOpen(), device);
+    // With or without a device, playing runs on the clock and closing never hangs.
+    ASSERT_EQ(engine.Play(), kResultOk);
+    time.AdvanceMs(500);
+    ASSERT_TRUE(WaitFor([&] { return engine.Graph()->Stats(0).decoded >= 15; }));
+    engine.Close();
+    fullScreen.Close();
+}
+
+TEST_F(EngineTest, BadFilesFailOrOpenUnplayable) {
+    test::TempDir dir;
+    test::WriteFile(dir / "empty.mp4", "");
+    std::string random(20000, '\0');
+    std::uint32_t x = 12345;
+    for (char& c : random) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 16);
+    test::WriteFile(dir / "random.mp4", random);
+    const std::string whole = test::ReadFile(twoCameras);
+    test::WriteFile(dir / "truncated.mp4", whole.substr(0, whole.size() / 2));
+    for (const char* name : {"empty.mp4", "random.mp4", "truncated.mp4", "missing.mp4"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(engine.Open(dir / name), 0);
+        EXPECT_EQ(engine.GetState(), -1);
+        EXPECT_EQ(engine.GetPosition(), 0);
+    }
+    // No camera, or three: the file opens without a playable graph.
+    for (int cameras : {0, 3}) {
+        SCOPED_TRACE(cameras);
+        const std::string path =
+            Recording("cams" + std::to_string(cameras) + ".mp4", Spec(cameras, Audio::Aac));
+        ASSERT_EQ(engine.Open(path), 1);
+        EXPECT_EQ(engine.GetVideoCount(), cameras);
+        EXPECT_EQ(engine.GetState(), kStateInitialised);
+        EXPECT_EQ(engine.Play(), kWrongState);
+        QImage image;
+        EXPECT_EQ(engine.GrabFrame(0, &image), 0);
+        EXPECT_EQ(engine.SeekToMs(1000), 0);
+    }
+}
+
+}  // namespace
+}  // namespace nv
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
