@@ -186,7 +186,8 @@ RecordingEntry MakeCatalogueEntry(const std::string& fileName, const std::string
 }
 
 std::string RecordingsRoot(const std::string& path) {
-    if (!path.empty() && path.back() == '/') return path;
+    // No folder chosen is no root at all, never the file system's root.
+    if (path.empty() || path.back() == '/') return path;
     return path + "/";
 }
 

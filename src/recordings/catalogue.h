@@ -47,7 +47,7 @@ class FolderRecordingFilter {
 std::string RecordingPath(const std::string& root, const RecordingEntry& entry);
 // The catalogue entry of a collected file.
 RecordingEntry MakeCatalogueEntry(const std::string& fileName, const std::string& folder);
-// "/" appended unless the path already ends with one.
+// "/" appended unless the path is empty or already ends with one.
 std::string RecordingsRoot(const std::string& path);
 // A card taken out: the root no longer exists or cannot be listed.
 bool IsRecordingsRootGone(const std::string& root);
@@ -70,6 +70,8 @@ struct ScanProgress {
     std::string folder;
     MarkOutcome outcome = MarkOutcome::NoInfoFile;
 };
+// Called on the thread that runs the scan, after each folder listed and each folder's
+// annotations, and once at the end.
 using ScanObserver = std::function<void(const ScanProgress&)>;
 
 struct CatalogueScan {

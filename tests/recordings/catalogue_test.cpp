@@ -131,6 +131,8 @@ TEST_F(CatalogueTest, MissingRootIsAGoneCard) {
     const CatalogueScan scan = ScanCatalogue(missing);
     EXPECT_FALSE(scan.rootListed);
     EXPECT_TRUE(scan.entries.empty());
+    // No folder chosen: nothing is scanned, least of all "/".
+    EXPECT_FALSE(ScanCatalogue("", ScanOptions{.readOnly = true, .generation = 1}).rootListed);
 }
 
 TEST_F(CatalogueTest, BadInfoFilesNeitherStopTheScanNorGetChanged) {

@@ -97,6 +97,7 @@ TEST(RecordingName, EntryAndPath) {
     EXPECT_EQ(RecordingPath("/card/", deep), "/card/A/B/20101231_235959_I1.mp4");
     EXPECT_EQ(RecordingsRoot("/card"), "/card/");
     EXPECT_EQ(RecordingsRoot("/card/"), "/card/");
+    EXPECT_EQ(RecordingsRoot(""), "");
 }
 
 }  // namespace
