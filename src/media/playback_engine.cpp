@@ -27,6 +27,7 @@ int PlaybackEngine::Open(const std::string& path) {
     }
     auto graph =
         std::make_unique<FileGraph>(firstWindow_, secondWindow_, parserOption_, timeSource_);
+    graph->SetFreeRun(freeRun_);
     const bool built = graph->Build(path);
     if (!built) return 0;  // the new graph goes with its failure; the engine has none
     std::lock_guard lock(graphMutex_);

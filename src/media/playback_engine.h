@@ -54,12 +54,15 @@ class PlaybackEngine {
     FileGraph* Graph() { return graph_.get(); }
     // A time source for the clock of the file graphs opened from now on (tests).
     void SetTimeSource(TimeSource source) { timeSource_ = std::move(source); }
+    // Benchmarks: file graphs opened from now on show every picture as soon as it is decoded.
+    void SetFreeRun(bool on) { freeRun_ = on; }
 
   private:
     IVideoSink* firstWindow_ = nullptr;
     IVideoSink* secondWindow_ = nullptr;
     std::uint8_t parserOption_ = 1;
     TimeSource timeSource_;
+    bool freeRun_ = false;
     std::unique_ptr<FileGraph> graph_;
     // Held while the file graph is replaced, so a position read from another thread never sees
     // a file graph being destroyed.
