@@ -1,5 +1,7 @@
 #include "skin/skin_edit.h"
 
+#include "skin/skin_window.h"
+
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -14,7 +16,7 @@ CSkinEdit::CSkinEdit(QWidget* parent, int controlId, int alignment)
     : QWidget(parent), controlId_(controlId) {
     setAttribute(Qt::WA_OpaquePaintEvent, true);
     fieldFont_ = QFont(QStringLiteral("Arial"));
-    fieldFont_.setPixelSize(12);
+    fieldFont_.setPixelSize(PixelSizeForCellHeight(12));
     fieldFont_.setWeight(QFont::Thin);
     unsigned style = kEditMultiLine | kEditWantReturn;
     if (alignment == 1) style |= kEditCentre;
@@ -70,7 +72,7 @@ void CSkinEdit::SetEditStyle(unsigned style) {
 
 void CSkinEdit::SetEditFont(int pixelHeight, bool bold) {
     fieldFont_ = QFont(QStringLiteral("Arial"));
-    fieldFont_.setPixelSize(pixelHeight);
+    fieldFont_.setPixelSize(PixelSizeForCellHeight(pixelHeight));
     fieldFont_.setWeight(bold ? QFont::Bold : QFont::Thin);
     applyLook();
 }

@@ -16,6 +16,10 @@ static void InitSkinResources() {
 
 namespace nv {
 
+void EnsureSkinResources() {
+    InitSkinResources();
+}
+
 QImage LoadSkinImage(int number) {
     if (SkinPictureSizeOf(number).width == 0) return {};
     InitSkinResources();

@@ -8,6 +8,9 @@ namespace nv {
 
 inline constexpr QRgb kSkinKeyColour = 0xFFFF00FF;  // magenta: left out of strips and shapes
 
+// Registers the compiled-in pictures (and the application icon, ":/icon/128.png").
+void EnsureSkinResources();
+
 // The picture of a number as carried in the program; a null image when the number is not carried.
 QImage LoadSkinImage(int number);
 

@@ -3,13 +3,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "skin/skin_window.h"
+
 namespace nv {
 
 CSkinStatic::CSkinStatic(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent, true);
     // The fallback face when the window gives none.
     QFont f(QStringLiteral("돋움"));
-    f.setPixelSize(12);
+    f.setPixelSize(PixelSizeForCellHeight(12));
     setFont(f);
 }
 

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVariant>
 #include <QWindow>
+#include <algorithm>
 
 namespace nv {
 
@@ -55,9 +56,14 @@ int OwnerLayoutIndex(const QWidget* owner) {
     return v.isValid() ? v.toInt() : 0;
 }
 
+int PixelSizeForCellHeight(int cellHeight) {
+    // Arial's ascent plus descent is 1.117 em.
+    return std::max(1, qRound(cellHeight / 1.117));
+}
+
 QFont MakeSharedFont(SharedFont which) {
     QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(which == SharedFont::kLargeBold ? 17 : 15);
+    f.setPixelSize(PixelSizeForCellHeight(which == SharedFont::kLargeBold ? 17 : 15));
     f.setBold(which != SharedFont::kNormal);
     f.setStyleStrategy(QFont::PreferAntialias);
     return f;

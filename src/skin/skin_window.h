@@ -35,7 +35,10 @@ enum class SharedFont { kNormal, kBold, kLargeBold };
 int OwnerLanguageIndex(const QWidget* owner);
 int OwnerLayoutIndex(const QWidget* owner);
 QFont OwnerFont(const QWidget* owner, SharedFont which);
-// The fonts themselves: Arial 15 normal, 15 bold, 17 bold.
+// Font heights are given as the character cell (ascent plus descent), as the recorder's tables
+// give them; Qt sizes fonts by the em. This is the em size of an Arial cell of that height.
+int PixelSizeForCellHeight(int cellHeight);
+// The fonts themselves: Arial with a cell of 15 (normal), 15 (bold), 17 (bold) pixels.
 QFont MakeSharedFont(SharedFont which);
 
 // Copies the background picture unscaled from the top-left corner over the whole widget.

@@ -1062,9 +1062,6 @@ void DrawDial(QPainter& p) {
         p.setPen(v >= 180 ? QColor(235, 90, 70) : QColor(200, 200, 200));
         p.drawText(QRectF(at.x() - 12, at.y() - 6, 24, 12), Qt::AlignCenter, QString::number(v));
     }
-    p.setFont(ArtFont(8));
-    p.setPen(QColor(120, 120, 120));
-    p.drawText(QRectF(kDialCentre.x() - 20, kDialCentre.y() + 14, 40, 11), Qt::AlignCenter, "km/h");
 }
 
 // One needle, drawn at the gauge's own coordinates.
@@ -1149,10 +1146,6 @@ QImage MainBackground() {
                    "Open a recordings folder to begin");
         p.setRenderHint(QPainter::Antialiasing, false);
     }
-    // Tab behind the camera title (the title plate button covers its middle).
-    p.fillRect(QRect(292, 15, 240, 25), QColor(30, 30, 32));
-    PixelRect(p, QRect(292, 15, 240, 26), QColor(60, 60, 62));
-    p.fillRect(QRect(293, 39, 238, 3), Qt::black);
 
     // Seek row: speed buttons and the seek bar on one panel.
     const QRect seekRow(8, 494, 804, 20);
@@ -1220,9 +1213,6 @@ QImage MainBackground() {
     // Memo caption bar and the memo display.
     p.fillRect(QRect(820, 313, 196, 30), kMemoCaption);
     HLine(p, 820, 1015, 313, QColor(66, 66, 66));
-    p.setRenderHint(QPainter::Antialiasing, true);
-    MemoGlyph(p, QRectF(822, 321, 10, 11), QColor(150, 150, 150));
-    p.setRenderHint(QPainter::Antialiasing, false);
     Well(p, QRect(822, 342, 192, 50), QColor(25, 25, 25));
     // Gauge and trip panel.
     const QRect gaugePanel(818, 396, 202, 200);
@@ -1274,6 +1264,30 @@ void GaugePictures(const QImage& background, int k, QImage* picture, QImage* mas
             }
         }
     }
+}
+
+// The application icon: a rounded dark tile with the lens mark and a play triangle.
+QImage AppIcon(int size) {
+    QImage img(size, size, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.scale(size / 256.0, size / 256.0);
+    QLinearGradient tile(0, 0, 0, 256);
+    tile.setColorAt(0, QColor(58, 58, 62));
+    tile.setColorAt(1, QColor(22, 22, 24));
+    p.setPen(QPen(QColor(10, 10, 10), 4));
+    p.setBrush(tile);
+    p.drawRoundedRect(QRectF(10, 10, 236, 236), 48, 48);
+    p.setPen(QPen(kOrange, 22));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(128, 128), 78, 78);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kAmber);
+    QPolygonF play;
+    play << QPointF(104, 86) << QPointF(170, 128) << QPointF(104, 170);
+    p.drawPolygon(play);
+    return img;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1512,7 +1526,14 @@ int main(int argc, char** argv) {
         }
         list << "    <file alias=\"" << name << "\">skin/" << name << "</file>\n";
     }
+    list << "</qresource>\n<qresource prefix=\"/icon\">\n";
+    list << "    <file alias=\"128.png\">icon/128.png</file>\n";
     list << "</qresource>\n</RCC>\n";
+    QDir().mkpath(outDir + "/../icon");
+    if (!AppIcon(256).save(outDir + "/../icon/128.png", "PNG")) {
+        std::fprintf(stderr, "skinart: cannot write the application icon\n");
+        return 1;
+    }
     std::printf("skinart: %zu pictures written to %s\n", pictures.size(), qPrintable(outDir));
     return 0;
 }

@@ -1,0 +1,515 @@
+#include "ui/main_window/nuvo_viewer_dlg.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolTip>
+
+#include "app/ini_file.h"
+#include "app/startup.h"
+#include "skin/about_dlg.h"
+#include "skin/color_tool_tip.h"
+#include "skin/msg_box_dlg.h"
+#include "skin/skin_button.h"
+#include "skin/skin_edit.h"
+#include "skin/skin_image.h"
+#include "skin/skin_slider.h"
+#include "skin/skin_static.h"
+#include "skin/skin_window.h"
+#include "ui/text/layout_table.h"
+#include "ui/text/ui_text.h"
+
+namespace nv {
+
+namespace {
+
+constexpr int kBackground = 2001;
+constexpr int kGaugeEntry = 18;
+constexpr int kThumbWidth = 8;
+constexpr const char* kProductTitle = "MERIVEX SOLTIS Viewer";
+constexpr const char* kVersionText = "v1.1";
+constexpr const char* kWebAddressKey = "WEB";
+
+QRect Layout(int entry, int layout) {
+    const LayoutRect r = LayoutTable(entry, layout);
+    return QRect(r.x, r.y, r.width, r.height);
+}
+
+// Buttons of the main window: identifier, layout entry (-1: given rectangle), faces (normal,
+// pressed, hover, disabled), tool tip row (-1: none).
+struct ButtonSpec {
+    int id;
+    int entry;
+    int normal, pressed, hover, disabled;
+    int tipRow;
+};
+
+constexpr ButtonSpec kTopButtons[] = {
+    {kIdFolder, 1, 2012, 2013, 2014, 2011, kTextTipSelectFolder},
+    {kIdMap, 2, 2016, 2017, 2018, 2015, kTextTipMap},
+    {kIdCapture, 3, 2022, 2023, 2024, 2021, kTextTipCapture},
+    {kIdPrint, 62, 2064, 2065, 2066, 2063, kTextTipPrint},
+    {kIdFullScreen, 63, 2268, 2269, 2270, 2267, kTextTipFullScreen},
+    {kIdSettings, 4, 2026, 2027, 2028, 2025, kTextTipSetting},
+    {kIdAbout, 64, 2271, 2272, 2273, 2271, -1},
+    {kIdMinimise, 5, 2032, 2033, 2034, 2031, kTextTipMinimize},
+    {kIdExit, 6, 2036, 2037, 2038, 2036, kTextTipExit},
+    {kIdPrevFile, 7, 2042, 2043, 2044, 2041, kTextTipPrevFile},
+    {kIdPrevBookmark, 8, 2046, 2047, 2048, 2045, kTextTipPrevBookmark},
+    {kIdStepBack, 9, 2052, 2053, 2054, 2051, kTextTipPrevStep},
+    {kIdPlay, 10, 2156, 2157, 2158, 2155, kTextTipPlay},
+    {kIdPause, 10, 2162, 2163, 2164, 2161, kTextTipPause},
+    {kIdStepForward, 11, 2166, 2167, 2168, 2165, kTextTipNextStep},
+    {kIdNextBookmark, 12, 2172, 2173, 2174, 2171, kTextTipNextBookmark},
+    {kIdNextFile, 13, 2176, 2177, 2178, 2175, kTextTipNextFile},
+    {kIdMute, 14, 2182, 2183, 2184, 0, kTextTipMuteOn},
+    {kIdUnmute, 14, 2186, 2186, 2186, 0, kTextTipMuteOff},
+};
+
+// Enabled states of every mode.
+struct ModeRule {
+    int id;
+    bool needsOpen;       // a recording is open (Playing / Paused)
+    bool needsNotEmpty;   // any mode but Empty
+    bool needsBookmarks;  // the bookmark flags exist
+};
+
+constexpr ModeRule kModeRules[] = {
+    {kIdCapture, true, false, false},      {kIdPrint, true, false, false},
+    {kIdFullScreen, true, false, false},   {kIdNormalShown, false, true, false},
+    {kIdEventShown, false, true, false},   {kIdUserShown, false, true, false},
+    {kIdNormalHidden, false, true, false}, {kIdEventHidden, false, true, false},
+    {kIdUserHidden, false, true, false},   {kIdSortOldest, false, true, false},
+    {kIdSortNewest, false, true, false},   {kIdSlower, true, false, false},
+    {kIdFaster, true, false, false},       {kIdPrevFile, true, false, false},
+    {kIdStepBack, true, false, false},     {kIdPause, true, false, false},
+    {kIdStepForward, true, false, false},  {kIdNextFile, true, false, false},
+    {kIdPrevBookmark, true, false, true},  {kIdNextBookmark, true, false, true},
+};
+
+}  // namespace
+
+QColor ColourFromBgr(unsigned bgr) {
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+QString CNuvoViewerDlg::CameraTitle(bool mirrored, int cameraRow, int languageIndex) {
+    const std::string_view camera = UiText(cameraRow, languageIndex);
+    return QStringLiteral("%1\u3000%2")
+        .arg(mirrored ? QStringLiteral("\u25D1") : QString(),
+             QString::fromUtf8(camera.data(), qsizetype(camera.size())));
+}
+
+QString CNuvoViewerDlg::Text(int row) const {
+    const std::string_view t = UiText(row, languageIndex_);
+    return QString::fromUtf8(t.data(), qsizetype(t.size()));
+}
+
+CNuvoViewerDlg::CNuvoViewerDlg(const MainWindowOptions& options, QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), paths_(options.paths) {
+    // Construction: controller defaults; the recordings root and configuration folder start
+    // empty in every run.
+    settings_ = ViewerSettings{};
+
+    // Initialisation, in its order.
+    setWindowTitle(QStringLiteral("NuvoViewer"));
+    EnsureSkinResources();
+    setWindowIcon(QIcon(QStringLiteral(":/icon/128.png")));
+    languageIndex_ = options.languageIndex ? *options.languageIndex : SystemLanguageIndex();
+    QSize screen = options.screenSize.value_or(QSize());
+    if (!screen.isValid()) {
+        const QScreen* s = QGuiApplication::primaryScreen();
+        screen = s ? s->size() : QSize(1024, 600);
+    }
+    screenWidth_ = screen.width();
+    screenHeight_ = screen.height();
+    layoutIndex_ = ChooseLayoutIndex(screenWidth_, screenHeight_);
+    setGeometry(Layout(0, layoutIndex_));
+    setFixedSize(Layout(0, layoutIndex_).size());
+    background_ = LoadSkinImage(kBackground);
+
+    settings_ = ReadSettings(paths_.settingsFile);
+    volume = settings_.volume;
+    brightness = settings_.brightness;
+    mapVisible = settings_.mapShown;
+    mirrorCam1 = settings_.mirrorCam1;
+    mirrorCam2 = settings_.mirrorCam2;
+    const std::optional<std::string> web =
+        IniFile::Load(paths_.settingsFile).value(kSettingsSection, kWebAddressKey);
+    webAddress_ = web && !web->empty() ? QString::fromStdString(*web) : options.defaultWebAddress;
+
+    // What the skinned windows copy from their owner.
+    setProperty("languageIndex", languageIndex_);
+    setProperty("layoutIndex", layoutIndex_);
+
+    mover_ = new WindowMover(this);
+    BuildControls();
+}
+
+CNuvoViewerDlg::~CNuvoViewerDlg() = default;
+
+CxSkinButton* CNuvoViewerDlg::button(int id) const {
+    auto it = buttons_.find(id);
+    return it == buttons_.end() ? nullptr : it->second;
+}
+
+CMySliderCtrl* CNuvoViewerDlg::slider(int id) const {
+    auto it = sliders_.find(id);
+    return it == sliders_.end() ? nullptr : it->second;
+}
+
+CxSkinButton* CNuvoViewerDlg::MakeButton(int id, int entry, int normal, int pressed, int hover,
+                                         int disabled, int tipRow) {
+    auto* b = new CxSkinButton(this, id);
+    b->SetSkin(normal, pressed, hover, disabled);
+    if (entry >= 0) b->setGeometry(Layout(entry, layoutIndex_));
+    if (tipRow >= 0) b->setToolTip(Text(tipRow));
+    connect(b, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
+    buttons_[id] = b;
+    return b;
+}
+
+CSkinStatic* CNuvoViewerDlg::MakeStatic(const QRect& r, const QString& text, const QFont& font,
+                                        unsigned textBgr, unsigned backgroundBgr,
+                                        Qt::Alignment format) {
+    auto* s = new CSkinStatic(this);
+    s->setGeometry(r);
+    s->setFont(font);
+    s->setTextColour(ColourFromBgr(textBgr));
+    s->setBackgroundColour(ColourFromBgr(backgroundBgr));
+    s->setTextFormat(format);
+    s->setText(text);
+    connect(s, &CSkinStatic::dragRequested, mover_, &WindowMover::begin);
+    return s;
+}
+
+CSkinStatic* CNuvoViewerDlg::MakeStatic(int entry, const QString& text, const QFont& font,
+                                        unsigned textBgr, unsigned backgroundBgr,
+                                        Qt::Alignment format) {
+    return MakeStatic(Layout(entry, layoutIndex_), text, font, textBgr, backgroundBgr, format);
+}
+
+CMySliderCtrl* CNuvoViewerDlg::MakeSlider(int id, const QRect& r, int picture, int range,
+                                          int value) {
+    auto* s = new CMySliderCtrl(this, id);
+    s->move(r.topLeft());
+    s->SetSliderImages(picture, r.width(), r.height(), kThumbWidth, r.height());
+    s->SetSliderRange(range);
+    s->SetSliderLimit(range);
+    s->SetSliderPosition(value);
+    s->SetSliderMark(s->GetSliderPosition());
+    sliders_[id] = s;
+    return s;
+}
+
+void CNuvoViewerDlg::BuildControls() {
+    const int L = layoutIndex_;
+    constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
+    constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
+    constexpr Qt::Alignment kCentre = Qt::AlignCenter;
+
+    // 1. The three shared fonts, published for the windows this one owns.
+    normalFont_ = MakeSharedFont(SharedFont::kNormal);
+    boldFont_ = MakeSharedFont(SharedFont::kBold);
+    largeBoldFont_ = MakeSharedFont(SharedFont::kLargeBold);
+    setProperty("normalFont", normalFont_);
+    setProperty("boldFont", boldFont_);
+    setProperty("largeBoldFont", largeBoldFont_);
+
+    // 2. Tool tips: dark, in the window's normal font.
+    QPalette tipPalette = QToolTip::palette();
+    tipPalette.setColor(QPalette::ToolTipBase, QColor(51, 51, 51));
+    tipPalette.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
+    QToolTip::setPalette(tipPalette);
+    QToolTip::setFont(normalFont_);
+
+    // 3. The three coloured tool tips of the sliders.
+    auto makeTip = [this](int w, int h) {
+        auto* tip = new CColorToolTip(this);
+        tip->CreateToolTip(w, h);
+        tip->setColours(ColourFromBgr(0xFFFFFF), ColourFromBgr(0x333333), QColor(0, 0, 0));
+        tip->setFont(normalFont_);
+        tip->setDisplayTime(500);
+        return tip;
+    };
+    positionTip_ = makeTip(46, 20);
+    volumeTip_ = makeTip(20, 20);
+    brightnessTip_ = makeTip(30, 20);
+
+    // 4. Title above the video.
+    {
+        auto* title = new CxSkinButton(this, kIdTitle);
+        title->setFont(normalFont_);
+        title->setTextColour(ColourFromBgr(0xCCCCCC));
+        title->setActiveTextColour(ColourFromBgr(0xCCCCCC));
+        title->setText(CameraTitle(mirrorCam1 == 1, kTextCamera1, languageIndex_));
+        title->SetSkin(2283, 2283, 2283, 2283);
+        title->setTextOffset(6);
+        title->setGeometry(298, 17, 228, 22);
+        connect(title, &QAbstractButton::clicked, this, [this] { OnCommand(kIdTitle); });
+        buttons_[kIdTitle] = title;
+    }
+
+    // 5. Top-bar, transport and sound buttons.
+    for (const ButtonSpec& b : kTopButtons) {
+        MakeButton(b.id, b.entry, b.normal, b.pressed, b.hover, b.disabled, b.tipRow);
+    }
+    button(kIdMap)->setEnabled(false);
+    button(kIdCapture)->setEnabled(false);
+    button(kIdPrint)->setEnabled(false);
+    button(kIdFullScreen)->setEnabled(false);
+    button(kIdPlay)->hide();
+    button(kIdUnmute)->hide();
+
+    // 6. Memo caption, memo button and display; the gauge; the labels and trip texts.
+    memoCaption_ = MakeStatic(15, Text(kTextMemo), normalFont_, 0x999999, 0x2F2F2F, kLeft);
+    MakeButton(kIdMemo, 16, 2192, 2193, 2194, 2191, kTextTipMemo);
+    memoDisplay_ = new CSkinEdit(this, kIdMemoDisplay);
+    memoDisplay_->SetEditStyle(CSkinEdit::kEditMultiLine | CSkinEdit::kEditReadOnly |
+                               CSkinEdit::kEditAutoVScroll | CSkinEdit::kEditWantReturn);
+    memoDisplay_->SetEditFont(14, false);
+    memoDisplay_->SetEditColours(ColourFromBgr(0x808080), ColourFromBgr(0x191919));
+    memoDisplay_->setGeometry(Layout(17, L));
+    for (int k = 0; k < kGaugeImageCount; ++k) {
+        auto* needle = new CxSkinButton(this, 0);
+        needle->move(Layout(kGaugeEntry, L).topLeft());
+        needle->SetSkin(0, 0, 0, 2300 + 2 * k, 2301 + 2 * k);
+        needle->setEnabled(false);
+        // The needle never takes the mouse: a press there moves the window like the background.
+        needle->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        needle->hide();
+        gauge_[size_t(k)] = needle;
+    }
+    gauge_[0]->show();
+    gaugeIndex_ = 0;
+    speedLabel_ =
+        MakeStatic(19, QStringLiteral("0 km/h"), largeBoldFont_, 0x00CCFF, 0x191919, kRight);
+    positionLabel_ = MakeStatic(21, QString(), largeBoldFont_, 0x999999, 0x333333, kLeft);
+    fileNameLabel_ = MakeStatic(22, QString(), largeBoldFont_, 0x999999, 0x333333, kCentre);
+    distanceCaption_ = MakeStatic(23, Text(kTextDistance), normalFont_, 0x999999, 0x191919, kLeft);
+    distanceValue_ = MakeStatic(24, QStringLiteral("0 km "), boldFont_, 0xFFFFFF, 0x191919, kRight);
+    averageMaxCaption_ =
+        MakeStatic(25, Text(kTextAverageMax), normalFont_, 0x999999, 0x191919, kLeft);
+    averageMaxValue_ =
+        MakeStatic(26, QStringLiteral("0 / 0 km/h "), boldFont_, 0xFFFFFF, 0x191919, kRight);
+
+    // 7. Kind filters, list order, speed buttons, graph captions.
+    struct Kind {
+        int id;
+        int entry;
+        int dx;
+        int n, p, h;
+        int row;
+    };
+    const Kind kinds[] = {
+        {kIdNormalShown, 27, 20, 2198, 2199, 2200, kTextKindNormal},
+        {kIdNormalHidden, 27, 20, 2201, 2202, 2203, kTextKindNormal},
+        {kIdEventShown, 28, 30, 2219, 2220, 2221, kTextKindEvent},
+        {kIdEventHidden, 28, 30, 2222, 2223, 2224, kTextKindEvent},
+        {kIdUserShown, 29, 0, 2198, 2199, 2200, kTextKindUser},
+        {kIdUserHidden, 29, 0, 2201, 2202, 2203, kTextKindUser},
+    };
+    for (const Kind& k : kinds) {
+        CxSkinButton* b = MakeButton(k.id, -1, k.n, k.p, k.h, 0, -1);
+        b->setGeometry(Layout(k.entry, L).translated(k.dx, 0));
+        b->setFont(normalFont_);
+        b->setTextColour(ColourFromBgr(0x999999));
+        b->setActiveTextColour(ColourFromBgr(0xFFFFFF));
+        b->setTextFormat(kLeft);
+        b->setText(Text(k.row));
+        b->setCursor(Qt::PointingHandCursor);
+    }
+    button(kIdNormalHidden)->hide();
+    button(kIdEventHidden)->hide();
+    button(kIdUserShown)->hide();
+    button(kIdUserHidden)->hide();
+    MakeButton(kIdSortNewest, 48, 2239, 2240, 2241, 2238, kTextTipSortNewest);
+    MakeButton(kIdSortOldest, 48, 2243, 2244, 2245, 2242, kTextTipSortOldest)->hide();
+    MakeButton(kIdSlower, 50, 2247, 2248, 2249, 2246, kTextTipSlower);
+    CxSkinButton* normalSpeed =
+        MakeButton(kIdNormalSpeed, 51, 2251, 2252, 2253, 2251, kTextTipNormalSpeed);
+    normalSpeed->setFont(boldFont_);
+    normalSpeed->setTextColour(ColourFromBgr(0x999999));
+    normalSpeed->setActiveTextColour(ColourFromBgr(0x0086E0));
+    normalSpeed->setText(QStringLiteral("1x"));
+    normalSpeed->setEnabled(false);
+    MakeButton(kIdFaster, 52, 2255, 2256, 2257, 2254, kTextTipFaster);
+    const QRect e53 = Layout(53, L), e54 = Layout(54, L);
+    gValueCaption_ = MakeStatic(QRect(e54.x(), e53.y(), e54.width(), e54.height()),
+                                Text(kTextGValue), normalFont_, 0x999999, 0x464646, kCentre);
+    speedCaption_ = MakeStatic(QRect(e53.x(), e54.y(), e53.width(), e53.height()), Text(kTextSpeed),
+                               normalFont_, 0x999999, 0x464646, kCentre);
+
+    // 8. The three sliders.
+    const QRect seek = Layout(31, L);
+    const QRect vol = Layout(32, L);
+    MakeSlider(kIdSeekBar, seek, 2004, seek.width(), seekThumbX);
+    MakeSlider(kIdVolume, vol, 2005, 99, volume)->setToolTip(Text(kTextTipVolume));
+    MakeSlider(kIdBrightness, vol.translated(-132, 0), 2005, 99, brightness);
+
+    // Hidden helpers: the row map list and the stop command.
+    rowMap_ = new QListWidget(this);
+    rowMap_->setObjectName(QStringLiteral("rowMap"));
+    rowMap_->hide();
+    stopButton_ = new QPushButton(this);
+    stopButton_->setAutoDefault(false);
+    stopButton_->hide();
+    connect(stopButton_, &QPushButton::clicked, this, [this] { OnCommand(kIdStop); });
+
+    // 9. Child windows come with their own subsystems.
+
+    // Timers.
+    sliderRepaintTimer.setSingleShot(true);
+    sliderRepaintTimer.setInterval(100);
+    connect(&sliderRepaintTimer, &QTimer::timeout, this, &CNuvoViewerDlg::RepaintSliders);
+    positionTimer.setInterval(1000);
+    secondCameraTimer.setSingleShot(true);
+    secondCameraTimer.setInterval(200);
+    mapTimer.setInterval(1000);
+    mapWaitTimer.setSingleShot(true);
+    mapWaitTimer.setInterval(10000);
+    connect(&mapWaitTimer, &QTimer::timeout, this, [this] { readyMapCount_ = 3; });
+    printStepTimer.setSingleShot(true);
+    printStepTimer.setInterval(100);
+    printTimer.setSingleShot(true);
+    printTimer.setInterval(1000);
+    busyTimer.setSingleShot(true);
+    connect(&busyTimer, &QTimer::timeout, this, [this] { busy = false; });
+
+    // 10. Wait for the map pages at most 10 s.
+    mapWaitTimer.start();
+
+    // 11. Mode Empty.
+    SetControlMode(ControlMode::kEmpty);
+}
+
+void CNuvoViewerDlg::RepaintSliders() {
+    const std::pair<int, int> values[] = {
+        {kIdSeekBar, seekThumbX}, {kIdVolume, volume}, {kIdBrightness, brightness}};
+    for (const auto& [id, value] : values) {
+        CMySliderCtrl* s = slider(id);
+        s->SetSliderPosition(value);
+        s->SetSliderMark(s->GetSliderPosition());
+        s->update();
+    }
+}
+
+void CNuvoViewerDlg::ShowGaugeImage(int k) {
+    k = std::clamp(k, 0, kGaugeImageCount - 1);
+    gauge_[size_t(k)]->show();
+    if (k != gaugeIndex_) gauge_[size_t(gaugeIndex_)]->hide();
+    gaugeIndex_ = k;
+}
+
+void CNuvoViewerDlg::SetControlMode(ControlMode mode) {
+    mode_ = mode;
+    if (mode == ControlMode::kEmpty || mode == ControlMode::kListed) {
+        positionTimer.stop();
+        mapTimer.stop();
+        seekThumbX = 0;
+        sliderRepaintTimer.start();
+        button(kIdMemo)->setEnabled(false);
+        memoDisplay_->setText(QString());
+        positionLabel_->setText(QString());
+        fileNameLabel_->setText(QString());
+        speedLabel_->setText(QStringLiteral("0 km/h"));
+        distanceValue_->setText(QStringLiteral("0 km "));
+        averageMaxValue_->setText(QStringLiteral("0 / 0 km/h "));
+        button(kIdPlay)->hide();
+        button(kIdPause)->show();
+        if (mode == ControlMode::kEmpty) {
+            speedIndex = 3;
+            button(kIdNormalSpeed)->setText(QStringLiteral("1x"));
+            button(kIdNormalSpeed)->setEnabled(false);
+            button(kIdNormalShown)->show();
+            button(kIdEventShown)->show();
+            button(kIdNormalHidden)->hide();
+            button(kIdEventHidden)->hide();
+            button(kIdSortNewest)->show();
+            button(kIdSortOldest)->hide();
+        } else {
+            button(kIdMap)->setEnabled(true);
+        }
+        ShowGaugeImage(0);
+    }
+    const bool open = mode == ControlMode::kPlaying || mode == ControlMode::kPaused;
+    const bool bookmarks = false;  // the bookmark flags come with an open recording's annotations
+    for (const ModeRule& r : kModeRules) {
+        bool on = true;
+        if (r.needsOpen) on = on && open;
+        if (r.needsNotEmpty) on = on && mode != ControlMode::kEmpty;
+        if (r.needsBookmarks) on = on && bookmarks;
+        button(r.id)->setEnabled(on);
+    }
+}
+
+void CNuvoViewerDlg::OnCommand(int id) {
+    switch (id) {
+        case kIdExit:
+            ExitViewer();
+            break;
+        case kIdMinimise:
+            if (!busy) showMinimized();
+            break;
+        case kIdAbout: {
+            if (busy) break;
+            CAboutDlg about(this, QString::fromLatin1(kProductTitle),
+                            QString::fromLatin1(kVersionText), webAddress_);
+            about.exec();
+            break;
+        }
+        default:
+            break;
+    }
+    emit commandClicked(id);
+}
+
+void CNuvoViewerDlg::ExitViewer() {
+    if (busy) return;
+    if (ShowMessageBox(this, kMsgYesNo, Text(kTextExitQuestion)) != 1) return;
+    ViewerSettings out = settings_;
+    out.volume = volume;
+    out.brightness = brightness;
+    out.mapShown = mapVisible;
+    out.mirrorCam1 = mirrorCam1;
+    out.mirrorCam2 = mirrorCam2;
+    WriteSettings(paths_.settingsFile, out);  // a failure to write is not shown
+    positionTimer.stop();
+    mapTimer.stop();
+    DeleteWorkFiles(paths_.workFolder);
+    done(0);
+}
+
+void CNuvoViewerDlg::paintEvent(QPaintEvent*) {
+    PaintSkinBackground(this, background_);
+}
+
+void CNuvoViewerDlg::focusInEvent(QFocusEvent* event) {
+    QDialog::focusInEvent(event);
+    rowMap_->setFocus();
+}
+
+void CNuvoViewerDlg::keyPressEvent(QKeyEvent* event) {
+    // Enter, Escape and Space belong to playback; they never reach a default button or close
+    // the window.
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+        case Qt::Key_Space:
+            event->accept();
+            return;
+        default:
+            QDialog::keyPressEvent(event);
+    }
+}
+
+void CNuvoViewerDlg::reject() {
+    // Escape does not close the main window; only the exit command does.
+}
+
+}  // namespace nv
