@@ -35,6 +35,7 @@ void usage(std::FILE* out) {
                  "  --route LAT,LNG      where the route starts\n"
                  "  --trip-offset S      seconds already driven on the route\n"
                  "  --records FILE       write these records instead (TIME_MS<TAB>HEX lines)\n"
+                 "  --detailed           textured, noisy scene (realistic bit rate)\n"
                  "  --no-metadata        no metadata track\n");
 }
 
@@ -136,6 +137,8 @@ int main(int argc, char** argv) {
         } else if (opt == "--records") {
             spec.explicitRecords = true;
             spec.recordsFile = value();
+        } else if (opt == "--detailed") {
+            spec.detailed = true;
         } else if (opt == "--no-metadata") {
             spec.metadataTrack = false;
         } else {

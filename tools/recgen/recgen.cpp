@@ -178,7 +178,8 @@ void fillAudio(AVFrame* frame, std::int64_t first, int count) {
 }  // namespace
 
 void PaintFrame(std::uint8_t* y, int yStride, std::uint8_t* u, int uStride, std::uint8_t* v,
-                int vStride, int width, int height, std::uint32_t colour, int index, int total) {
+                int vStride, int width, int height, std::uint32_t colour, int index, int total,
+                bool detailed) {
     std::uint8_t by, bu, bv;
     rgbToYuv(colour, &by, &bu, &bv);
     const int band = std::max(2, height / 12) & ~1;  // progress band at the top
@@ -200,6 +201,21 @@ void PaintFrame(std::uint8_t* y, int yStride, std::uint8_t* u, int uStride, std:
                     const int a = std::max(0, x), b = std::min(width, x + dash);
                     if (b > a) std::memset(line + a, 220, b - a);
                 }
+            }
+        } else if (detailed) {
+            // Facades drifting past with fine texture, plus a little sensor noise.
+            const int drift = index * 3;
+            for (int x = 0; x < width; ++x) {
+                const unsigned cell = static_cast<unsigned>((x + drift) / 24) * 7919u +
+                                      static_cast<unsigned>(row / 24) * 104729u;
+                unsigned noise = static_cast<unsigned>(x) * 73856093u ^
+                                 static_cast<unsigned>(row) * 19349663u ^
+                                 static_cast<unsigned>(index) * 83492791u;
+                noise = (noise ^ (noise >> 13)) * 0x5bd1e995u;
+                const int texture = static_cast<int>((cell * 2654435761u) >> 27) - 16 +
+                                    (((x + drift) ^ row) & 4 ? 6 : -6) +
+                                    static_cast<int>((noise >> 28) & 7) - 3;
+                line[x] = static_cast<std::uint8_t>(std::clamp(by + texture, 16, 235));
             }
         } else {
             std::memset(line, by, width);
@@ -332,7 +348,7 @@ bool WriteRecording(const RecordingSpec& spec, const std::string& path, std::str
             if (av_frame_make_writable(f) < 0) return false;
             PaintFrame(f->data[0], f->linesize[0], f->data[1], f->linesize[1], f->data[2],
                        f->linesize[2], spec.width, spec.height, enc.colour,
-                       static_cast<int>(enc.next), static_cast<int>(frames));
+                       static_cast<int>(enc.next), static_cast<int>(frames), spec.detailed);
             f->pts = enc.next++;
             if (avcodec_send_frame(enc.ctx.get(), f) < 0) return false;
             if (!drain(out.fmt, enc, pkt.get(), error)) return false;
