@@ -507,6 +507,7 @@ void FileGraph::videoLoop(Camera& cam) {
     std::int64_t target = 0;
     bool cue = true;  // the first picture after a build or seek shows at once
     SwsContext* sws = nullptr;
+    AVFrame* skipped = nullptr;  // the last picture decoded only to reach a seek target
     while (!quit_) {
         QueuedPacket qp;
         if (!cam.queue.Get(&qp)) continue;
@@ -532,9 +533,12 @@ void FileGraph::videoLoop(Camera& cam) {
                 cam.timeBase);
             // After a seek, pictures before the target are decoded only to reach it.
             if (pts + cam.frameDuration / 2 < target) {
+                av_frame_free(&skipped);
+                skipped = av_frame_clone(frame);
                 av_frame_unref(frame);
                 continue;
             }
+            av_frame_free(&skipped);
             if (!cue && !freeRun_ && clock_.Position() - pts > kLateDrop && !cam.queue.Empty()) {
                 av_frame_unref(frame);
                 continue;
@@ -573,12 +577,33 @@ void FileGraph::videoLoop(Camera& cam) {
             }
         }
         if (end && serial == serial_) {
+            // A seek past the last picture shows the last picture.
+            if (cue && skipped) {
+                QSize size;
+                {
+                    std::lock_guard lock(cam.frameMutex);
+                    size = cam.size;
+                }
+                QImage image =
+                    convertFrame(skipped, size, cam.offset, cam.mirror, &sws, SWS_FAST_BILINEAR);
+                std::lock_guard lock(cam.frameMutex);
+                av_frame_free(&cam.shown);
+                cam.shown = skipped;
+                skipped = nullptr;
+                if (cam.sink && !image.isNull() && cam.active) {
+                    cam.sink->PresentFrame(image);
+                    ++cam.presented;
+                }
+                cam.cuedSerial = serial;
+                cue = false;
+            }
             cam.finished = true;
             std::lock_guard lock(wakeMutex_);
             cued_.notify_all();
         }
     }
     sws_freeContext(sws);
+    av_frame_free(&skipped);
     av_frame_free(&frame);
 }
 

@@ -170,8 +170,13 @@ TEST_F(EngineTest, PositionStopsAtTheEndAndPlayRewinds) {
     engine.Stop();
     EXPECT_EQ(engine.SeekToMs(1500), 1);
     EXPECT_EQ(engine.GetPosition(), 15'000'000);
-    EXPECT_EQ(engine.SeekToMs(999'999), 1);  // beyond the end: at the end
+    const int shown = first.Frames();
+    EXPECT_EQ(engine.SeekToMs(999'999), 1);  // beyond the end: at the end, last picture shown
     EXPECT_EQ(engine.GetPosition(), end);
+    ASSERT_TRUE(WaitFor([&] { return first.Frames() > shown; }));
+    QImage last;
+    ASSERT_EQ(engine.GrabFrame(0, &last), 1);
+    EXPECT_GT(qGray(last.pixel(315, 3)), 200);  // the band is full
 }
 
 TEST_F(EngineTest, GrabShowsEachCameraAtItsOwnSize) {
