@@ -36,18 +36,27 @@ void CxSkinButton::SetFaces(int normal, int pressed, int hover, int disabled) {
 }
 
 void CxSkinButton::SetSkin(int normal, int pressed, int hover, int disabled, int mask) {
-    maskImage_ = QImage();
-    SetFaces(normal, pressed, hover, disabled);
+    auto image = [](int n) { return n ? LoadSkinImage(n) : QImage(); };
+    SetSkinImages(image(normal), image(pressed), image(hover),
+                  disabled ? image(disabled) : QImage(), image(mask));
+}
+
+void CxSkinButton::SetSkinImages(const QImage& normal, const QImage& pressed, const QImage& hover,
+                                 const QImage& disabled, const QImage& mask) {
+    auto pixmap = [](const QImage& i) { return i.isNull() ? QPixmap() : QPixmap::fromImage(i); };
+    normal_ = pixmap(normal);
+    pressed_ = pixmap(pressed);
+    hover_ = pixmap(hover);
+    disabled_ = disabled.isNull() ? normal_ : pixmap(disabled);
     drawMode_ = kDrawCopy;
     border_ = false;
     focusMargin_ = 0;
-    if (mask) {
-        maskImage_ = LoadSkinImage(mask);
-        region_ = RegionFromMask(maskImage_);
-        if (!maskImage_.isNull()) resize(maskImage_.size());
+    maskImage_ = mask;
+    if (!mask.isNull()) {
+        region_ = RegionFromMask(mask);
+        resize(mask.size());
         // An all-white mask leaves an empty shape: the button can be neither seen nor clicked.
-        // setMask treats an empty region as "no mask", so a one-pixel region off the widget
-        // stands in for it.
+        // setMask takes an empty region as "no mask", so a pixel off the widget stands in.
         setMask(region_.isEmpty() ? QRegion(-1, -1, 1, 1) : region_);
     } else {
         region_ = QRegion();

@@ -22,6 +22,9 @@ class CxSkinButton : public QAbstractButton {
     // Face pictures by number (0 for none). A disabled number of 0 makes the normal face serve
     // when disabled. A mask shapes the button and sizes it to the mask, without moving it.
     void SetSkin(int normal, int pressed, int hover, int disabled, int mask = 0);
+    // The same from pictures already loaded (null images for none).
+    void SetSkinImages(const QImage& normal, const QImage& pressed, const QImage& hover,
+                       const QImage& disabled, const QImage& mask = QImage());
     // Replaces the faces only; draw mode, border and focus margin stay as they are.
     void SetFaces(int normal, int pressed, int hover, int disabled);
 

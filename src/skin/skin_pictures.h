@@ -233,4 +233,17 @@ inline constexpr double GaugeImageSpeed(int image) {
     return image <= 0 ? 0.0 : 2.5 * (image + 1);
 }
 
+// The dial drawn under the needles, in the gauge rectangle's coordinates: 0 km/h at the lower
+// left, 220 km/h at the lower right, clockwise over three quarters of a turn.
+inline constexpr double kGaugePivotX = 67.5;
+inline constexpr double kGaugePivotY = 55.0;
+inline constexpr double kGaugeDialRadius = 50.0;
+inline constexpr double kGaugeStartDegrees = 225.0;  // counter-clockwise from the right, y up
+inline constexpr double kGaugeSweepDegrees = 270.0;
+inline constexpr double kGaugeMaxKmh = 220.0;
+
+inline constexpr double GaugeAngleDegrees(double kmh) {
+    return kGaugeStartDegrees - (kmh / kGaugeMaxKmh) * kGaugeSweepDegrees;
+}
+
 }  // namespace nv

@@ -1014,15 +1014,14 @@ QImage ConfigBackground(int w, int h) {
 // The main window background and the gauge.
 
 // Gauge geometry inside its 135 x 112 rectangle.
-const QPointF kDialCentre(67.5, 55.0);
-constexpr double kDialRadius = 50.0;
-constexpr double kDialStartDeg = 225.0;  // 0 km/h, lower left (degrees counter-clockwise)
-constexpr double kDialSweepDeg = 270.0;  // to 220 km/h, lower right
-constexpr double kDialMax = 220.0;
+const QPointF kDialCentre(nv::kGaugePivotX, nv::kGaugePivotY);
+constexpr double kDialRadius = nv::kGaugeDialRadius;
+constexpr double kDialStartDeg = nv::kGaugeStartDegrees;
+constexpr double kDialSweepDeg = nv::kGaugeSweepDegrees;
+constexpr double kDialMax = nv::kGaugeMaxKmh;
 
 double DialAngleRad(double kmh) {
-    const double deg = kDialStartDeg - (kmh / kDialMax) * kDialSweepDeg;
-    return qDegreesToRadians(deg);
+    return qDegreesToRadians(nv::GaugeAngleDegrees(kmh));
 }
 
 QPointF DialPoint(double kmh, double r) {
