@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/instance_guard.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace nv {
@@ -18,48 +19,10 @@ namespace {
 using namespace std::chrono_literals;
 using test::TempDir;
 
-struct Child {
-    pid_t pid = -1;
-    int out = -1;  // read end of the child's stdout
-};
-
-Child Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(pipeFds[1], 1);
-        ::close(pipeFds[0]);
-        for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    ::close(pipeFds[1]);
-    return {pid, pipeFds[0]};
-}
-
-std::string ReadLine(int fd) {
-    std::string line;
-    char c;
-    while (::read(fd, &c, 1) == 1 && c != '\n') line += c;
-    return line;
-}
-
-// Exit status, or -1 when the child is still running after the timeout.
-int WaitExit(pid_t pid, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return -1;
-}
+using test::Child;
+using test::ReadLine;
+using test::Spawn;
+using test::WaitExit;
 
 TEST(InstanceGuardTest, SecondProcessIsRefusedWhileFirstRuns) {
     TempDir dir;
