@@ -10,7 +10,13 @@ scripts/build.sh build/release -DCMAKE_BUILD_TYPE=Release
 demo="$top/demo-card"
 if [ -x build/release/tools/nuvoviewer-gen ]; then
     build/release/tools/nuvoviewer-gen demo-card "$demo"
-    echo "Demo card: $demo (choose it with the folder button)"
+    # On a first run, let the folder browser start at the demo card.
+    settings="${XDG_CONFIG_HOME:-$HOME/.config}/nuvoviewer/nuvoviewer.ini"
+    if [ ! -e "$settings" ]; then
+        mkdir -p "$(dirname "$settings")"
+        printf '[SYSTEM]\nDIR=%s/\n' "$demo" >"$settings"
+    fi
+    echo "Demo card: $demo (choose it with the folder button at the top right)"
 else
     echo "The demo card generator is not built yet; the viewer starts without it."
 fi
