@@ -1,5 +1,6 @@
 #include "skin/skin_edit.h"
 
+#include "skin/skin_scroll_bar.h"
 #include "skin/skin_window.h"
 
 #include <QEvent>
@@ -44,6 +45,7 @@ void CSkinEdit::makeField(unsigned style) {
         textEdit_->setVerticalScrollBarPolicy((style & kEditAutoVScroll) ? Qt::ScrollBarAsNeeded
                                                                          : Qt::ScrollBarAlwaysOff);
         textEdit_->setTabChangesFocus(true);
+        if (style & kEditAutoVScroll) AttachSkinScroll(textEdit_);
         textEdit_->document()->setDocumentMargin(1);
         QTextOption option = textEdit_->document()->defaultTextOption();
         option.setAlignment(align);
