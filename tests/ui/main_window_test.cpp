@@ -100,6 +100,7 @@ void MainWindowTest::initialStates() {
         QVERIFY2(w.button(id)->isEnabled(), qPrintable(QString::number(id)));
     }
     QVERIFY(!w.button(kIdNextBookmark)->isEnabled());  // no bookmark flags yet
+    QVERIFY(w.grab().save(ShotPath("main_playing_controls.png")));
 }
 
 void MainWindowTest::placesAndFaces() {

@@ -47,7 +47,7 @@ const QColor kGaugePanel(25, 25, 25);      // gauge and trip texts
 const QColor kCaptionBlock(70, 70, 70);    // "G value" / "Speed" captions
 const QColor kLabelPlate(51, 51, 51);      // position and file name
 const QColor kDialogBody(25, 25, 25);      // message box, about
-const QColor kWindowBody(30, 30, 30);      // memo, configuration, maps, second camera
+const QColor kWindowBody(25, 25, 25);      // memo, configuration, maps, second camera
 const QColor kGlyph(196, 196, 196);
 const QColor kGlyphDisabled(78, 78, 78);
 const QColor kNormalKind(52, 140, 235);
@@ -123,13 +123,6 @@ void Well(QPainter& p, const QRect& r, const QColor& inside) {
     VLine(p, r.left(), r.top(), r.bottom(), QColor(12, 12, 12));
     HLine(p, r.left(), r.right(), r.bottom(), QColor(62, 62, 62));
     VLine(p, r.right(), r.top(), r.bottom(), QColor(54, 54, 54));
-}
-
-// A raised panel with a one-pixel light top edge and dark outline.
-void Panel(QPainter& p, const QRect& r, const QColor& fill) {
-    p.fillRect(r, fill);
-    PixelRect(p, r, QColor(12, 12, 12));
-    HLine(p, r.left() + 1, r.right() - 1, r.top() + 1, fill.lighter(135));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1006,7 +999,6 @@ QImage ConfigBackground(int w, int h) {
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, true);
     GearGlyph(p, QRectF(4, 7, 12, 12), kAmber);
-    Panel(p, QRect(10, 34, w - 20, h - 44), QColor(34, 34, 36));
     return img;
 }
 
