@@ -134,3 +134,29 @@ TEST(StreamParser, RefusesWhatIsNotARecording) {
 
 }  // namespace
 }  // namespace nv
+
+namespace nv {
+namespace {
+
+TEST(Generator, SameSpecSameBytes) {
+    test::TempDir dir;
+    recgen::RecordingSpec spec = test::Spec(2, Audio::Aac);
+    spec.shockAtMs = 1500;
+    spec.gapSeconds = {2};
+    std::string error;
+    ASSERT_TRUE(recgen::WriteRecording(spec, dir / "a.mp4", &error)) << error;
+    ASSERT_TRUE(recgen::WriteRecording(spec, dir / "b.mp4", &error)) << error;
+    EXPECT_EQ(test::ReadFile(dir / "a.mp4"), test::ReadFile(dir / "b.mp4"));
+
+    // Records given in a file: one "TIME_MS<TAB>HEX" per line, comments allowed.
+    test::WriteFile(dir / "records.txt", "# time\tbytes\n250\t4d00000001020304\n\n100\t47\n");
+    std::vector<recgen::Record> records;
+    ASSERT_TRUE(recgen::ReadRecordsFile(dir / "records.txt", &records, &error)) << error;
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0], (recgen::Record{250, std::string("M\0\0\0\1\2\3\4", 8)}));
+    test::WriteFile(dir / "bad.txt", "100\t4z\n");
+    EXPECT_FALSE(recgen::ReadRecordsFile(dir / "bad.txt", &records, &error));
+}
+
+}  // namespace
+}  // namespace nv

@@ -101,6 +101,8 @@ bool openVideo(AVFormatContext* fmt, const RecordingSpec& spec, std::uint32_t co
     c->keyint_min = c->gop_size;
     c->max_b_frames = 0;
     c->flags |= AV_CODEC_FLAG_BITEXACT;
+    // A fixed thread count: the encoder's output depends on it, and must not depend on the machine.
+    c->thread_count = spec.width * spec.height > 1280 * 720 ? 4 : 2;
     if (fmt->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* opts = nullptr;
     if (std::strcmp(codec->name, "libx264") == 0) {
