@@ -45,6 +45,7 @@ class MainWindowTest : public QObject {
     void settingsGiveTheStartValues();
     void everyScreenGetsTheSameWindow();
     void cursorsAndGauge();
+    void draggedByFreePointsAndLabels();
     void keysDoNotCloseAndExitAsks();
     void screenshotOption();
 };
@@ -247,6 +248,33 @@ void MainWindowTest::cursorsAndGauge() {
     QCOMPARE(w.gaugeIndex(), 3);
     w.SetControlMode(ControlMode::kEmpty);
     QCOMPARE(shown(), QList<int>{0});
+}
+
+// Without the desktop's own window move (offscreen), the window follows the pointer itself.
+void MainWindowTest::draggedByFreePointsAndLabels() {
+    test::TempDir dir;
+    CNuvoViewerDlg w(Options(dir, 1));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto dragFrom = [&](QWidget* target, QPoint local, QPoint by) {
+        const QPoint start = w.pos();
+        QCursor::setPos(target->mapToGlobal(local));
+        QTest::mousePress(target, Qt::LeftButton, {}, local);
+        QCursor::setPos(target->mapToGlobal(local) + by);
+        QMouseEvent move(QEvent::MouseMove, QPointF(local + by), QPointF(local + by), Qt::NoButton,
+                         Qt::LeftButton, {});
+        QApplication::sendEvent(&w, &move);
+        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(local + by), QPointF(local + by),
+                       Qt::LeftButton, Qt::NoButton, {});
+        QApplication::sendEvent(&w, &up);
+        return w.pos() - start;
+    };
+    QCOMPARE(dragFrom(&w, QPoint(400, 250), QPoint(30, 20)), QPoint(30, 20));  // the video area
+    QCOMPARE(dragFrom(w.memoCaption(), QPoint(10, 10), QPoint(-12, 7)), QPoint(-12, 7));
+    // A button takes its click instead.
+    const QPoint before = w.pos();
+    QTest::mouseClick(w.button(kIdFolder), Qt::LeftButton);
+    QCOMPARE(w.pos(), before);
 }
 
 void MainWindowTest::keysDoNotCloseAndExitAsks() {
