@@ -968,16 +968,18 @@ QImage SecondCameraBackground(int w, int h) {
     return img;
 }
 
+// Map windows: the browser fills the frame; the large window has a flat top bar for its dock,
+// float and close buttons (their faces are drawn over the same colour).
 QImage MapBackground(int w, int h, bool large) {
-    QImage img = WindowBackground(w, h, large ? 30 : 0, kWindowBody, QColor());
+    QImage img = WindowBackground(w, h, large ? 37 : 0, kWindowBody, kWindowBody);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, true);
     if (large) {
         p.setRenderHint(QPainter::TextAntialiasing, true);
         p.setFont(ArtFont(13, true));
-        p.setPen(QColor(200, 200, 200));
-        p.drawText(QRectF(12, 0, 200, 30), Qt::AlignVCenter | Qt::AlignLeft, "MAP");
-        Well(p, QRect(4, 34, w - 8, h - 38), QColor(40, 40, 40));
+        p.setPen(QColor(170, 170, 170));
+        p.drawText(QRectF(0, 0, w, 37), Qt::AlignCenter, "MAP");
+        Well(p, QRect(2, 40, w - 4, h - 42), QColor(40, 40, 40));
     } else {
         Well(p, QRect(2, 2, w - 4, h - 4), QColor(40, 40, 40));
     }
