@@ -134,24 +134,17 @@ QString CSkinEdit::text() const {
 }
 
 void CSkinEdit::onTextEdited() {
-    if (textLimit_ > 0) {
-        if (textEdit_ && textEdit_->toPlainText().size() > textLimit_) {
-            // Keep the first characters up to the limit and report that it was reached.
-            QSignalBlocker block(textEdit_);
-            QTextCursor c = textEdit_->textCursor();
-            const QString kept = textEdit_->toPlainText().left(textLimit_);
-            textEdit_->setPlainText(kept);
-            c.setPosition(int(kept.size()));
-            textEdit_->setTextCursor(c);
-            emit fieldTextChanged(controlId_);
-            emit fieldLimitReached(controlId_);
-            return;
-        }
-        if (lineEdit_ && lineEdit_->text().size() >= textLimit_ && !settingText_) {
-            emit fieldTextChanged(controlId_);
-            emit fieldLimitReached(controlId_);
-            return;
-        }
+    if (textLimit_ > 0 && textEdit_ && textEdit_->toPlainText().size() > textLimit_) {
+        // Keep the first characters up to the limit: the text is as it was, and the limit was
+        // reached.
+        QSignalBlocker block(textEdit_);
+        const QString kept = textEdit_->toPlainText().left(textLimit_);
+        textEdit_->setPlainText(kept);
+        QTextCursor c = textEdit_->textCursor();
+        c.setPosition(int(kept.size()));
+        textEdit_->setTextCursor(c);
+        emit fieldLimitReached(controlId_);
+        return;
     }
     emit fieldTextChanged(controlId_);
 }
@@ -179,6 +172,15 @@ bool CSkinEdit::eventFilter(QObject* watched, QEvent* event) {
     if (watched == field_) {
         if (event->type() == QEvent::FocusIn) emit fieldFocusGained(controlId_);
         if (event->type() == QEvent::FocusOut) emit fieldFocusLost(controlId_);
+        if (event->type() == QEvent::KeyPress && lineEdit_ && textLimit_ > 0) {
+            // A full single-line field refuses the character; say so, as the multi-line one does.
+            auto* key = static_cast<QKeyEvent*>(event);
+            const QString typed = key->text();
+            if (!typed.isEmpty() && typed.at(0).isPrint() && !lineEdit_->hasSelectedText() &&
+                lineEdit_->text().size() >= textLimit_) {
+                emit fieldLimitReached(controlId_);
+            }
+        }
         if (event->type() == QEvent::KeyPress && textEdit_ && !(style_ & kEditWantReturn)) {
             auto* key = static_cast<QKeyEvent*>(event);
             // Without the Enter style, Enter belongs to the window, not the text.

@@ -286,8 +286,8 @@ void SkinWidgetsTest::editFieldAndNotifications() {
     edit.field()->setFocus();
     QTest::keyClicks(edit.field(), "abcdefg");
     QCOMPARE(edit.text(), QString("abcde"));
-    QVERIFY(changed.count() >= 5);
-    QVERIFY(limit.count() >= 1);
+    QCOMPARE(changed.count(), 5);
+    QCOMPARE(limit.count(), 2);
     QCOMPARE(changed.first().at(0).toInt(), 26000);
 
     // Replacing the field's style loses its text.
@@ -297,6 +297,15 @@ void SkinWidgetsTest::editFieldAndNotifications() {
     QVERIFY(qobject_cast<QLineEdit*>(edit.field())->isReadOnly());
     edit.setText("again");
     QCOMPARE(edit.text(), QString("again"));
+
+    // A single-line field at its limit reports each refused character.
+    edit.SetEditStyle(CSkinEdit::kEditCentre);
+    edit.setTextLimit(3);
+    limit.clear();
+    edit.field()->setFocus();
+    QTest::keyClicks(edit.field(), "wxyz");
+    QCOMPARE(edit.text(), QString("wxy"));
+    QCOMPARE(limit.count(), 1);
 }
 
 void SkinWidgetsTest::toolTipPlacementAndDisplayTime() {
