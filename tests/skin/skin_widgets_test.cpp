@@ -441,23 +441,26 @@ void SkinWidgetsTest::messageBoxKinds_data() {
     QTest::addColumn<int>("action");  // 0 left, 1 middle, 2 right, 3 Enter, 4 Escape
     QTest::addColumn<int>("result");
     QTest::addColumn<QString>("shot");
+    QTest::addColumn<int>("language");
 
     QTest::newRow("warning Ok") << 48 << 2229 << "M"
-                                << "" << 1 << 2 << "msgbox_warning.png";
+                                << "" << 1 << 2 << "msgbox_warning.png" << 1;
     QTest::newRow("warning Enter") << 48 << 2229 << "M"
-                                   << "" << 3 << 1 << "";
+                                   << "" << 3 << 1 << "" << 1;
     QTest::newRow("warning Escape") << 48 << 2229 << "M"
-                                    << "" << 4 << 2 << "";
+                                    << "" << 4 << 2 << "" << 1;
     QTest::newRow("question Yes") << 4 << 2230 << "LR"
-                                  << "Yes" << 0 << 1 << "msgbox_question.png";
+                                  << "Yes" << 0 << 1 << "msgbox_question.png" << 1;
     QTest::newRow("question No") << 4 << 2230 << "LR"
-                                 << "Yes" << 2 << 2 << "";
+                                 << "Yes" << 2 << 2 << "" << 1;
     QTest::newRow("question Enter is ignored, Escape") << 4 << 2230 << "LR"
-                                                       << "Yes" << 3 << 2 << "";
+                                                       << "Yes" << 3 << 2 << "" << 1;
     QTest::newRow("ok/cancel Ok") << 1 << 2227 << "LR"
-                                  << "Ok" << 0 << 1 << "msgbox_okcancel.png";
+                                  << "Ok" << 0 << 1 << "msgbox_okcancel.png" << 1;
     QTest::newRow("information Ok") << 64 << 2227 << "M"
-                                    << "" << 1 << 2 << "msgbox_info.png";
+                                    << "" << 1 << 2 << "msgbox_info.png" << 1;
+    QTest::newRow("question in Korean")
+        << 4 << 2230 << "LR" << QString::fromUtf8("예") << 0 << 1 << "msgbox_question_ko.png" << 0;
 }
 
 void SkinWidgetsTest::messageBoxKinds() {
@@ -468,14 +471,17 @@ void SkinWidgetsTest::messageBoxKinds() {
     QFETCH(int, action);
     QFETCH(int, result);
     QFETCH(QString, shot);
+    QFETCH(int, language);
 
     QWidget owner;
-    owner.setProperty("languageIndex", 1);
+    owner.setProperty("languageIndex", language);
     owner.resize(1024, 600);
     owner.show();
     CMsgBoxDlg box(&owner);
     box.kind = kind;
-    box.message = kind == 4 ? "Exit to Windows ?" : "Select Configuration Path";
+    box.message = kind != 4       ? QString("Select Configuration Path")
+                  : language == 0 ? QString::fromUtf8("종료하겠습니까 ?")
+                                  : QString("Exit to Windows ?");
     int got = -1;
     QTimer::singleShot(0, [&] {
         QCOMPARE(box.iconPicture(), icon);
