@@ -935,11 +935,8 @@ QImage AboutBackground() {
     QImage img = DialogBackground(364, 148, true);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, true);
-    p.setRenderHint(QPainter::TextAntialiasing, true);
-    p.setFont(ArtFont(10));
-    p.setPen(QColor(110, 110, 110));
-    p.drawText(QRectF(0, 118, 364, 22), Qt::AlignCenter,
-               QString::fromUtf8("Dual-camera recording viewer"));
+    // A quiet rule under the texts; the artwork carries no words of any one language.
+    HLine(p, 88, 337, 120, QColor(44, 44, 44));
     return img;
 }
 
@@ -975,10 +972,7 @@ QImage MapBackground(int w, int h, bool large) {
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, true);
     if (large) {
-        p.setRenderHint(QPainter::TextAntialiasing, true);
-        p.setFont(ArtFont(13, true));
-        p.setPen(QColor(170, 170, 170));
-        p.drawText(QRectF(0, 0, w, 37), Qt::AlignCenter, "MAP");
+        MapGlyph(p, QRectF(w / 2.0 - 10, 11, 20, 15), QColor(120, 120, 120));
         Well(p, QRect(2, 40, w - 4, h - 42), QColor(40, 40, 40));
     } else {
         Well(p, QRect(2, 2, w - 4, h - 4), QColor(40, 40, 40));
@@ -1105,9 +1099,6 @@ QImage MainBackground() {
     p.setBrush(kAmber);
     p.drawEllipse(QPointF(22, 18), 3.2, 3.2);
     Wordmark(p, QPointF(36, 24), 17);
-    p.setFont(ArtFont(10));
-    p.setPen(QColor(110, 110, 112));
-    p.drawText(QPointF(146, 23), "DUAL CAMERA PLAYER");
     p.setRenderHint(QPainter::Antialiasing, false);
     // Separators between the button groups.
     for (int x : {790 + 57 + 1}) VLine(p, x - 1, 9, 28, QColor(56, 56, 58));
@@ -1124,7 +1115,7 @@ QImage MainBackground() {
         glow.setColorAt(1, QColor(0, 0, 0));
         p.fillRect(video, glow);
         p.setRenderHint(QPainter::Antialiasing, true);
-        const QPointF c = video.center() - QPointF(0, 18);
+        const QPointF c = video.center();
         p.setPen(QPen(QColor(54, 54, 56), 5));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(c, 34, 34);
@@ -1133,10 +1124,6 @@ QImage MainBackground() {
         QPolygonF play;
         play << c + QPointF(-10, -16) << c + QPointF(18, 0) << c + QPointF(-10, 16);
         p.drawPolygon(play);
-        p.setFont(ArtFont(14));
-        p.setPen(QColor(70, 70, 72));
-        p.drawText(QRectF(video.left(), c.y() + 46, video.width(), 20), Qt::AlignCenter,
-                   "Open a recordings folder to begin");
         p.setRenderHint(QPainter::Antialiasing, false);
     }
 
@@ -1195,12 +1182,8 @@ QImage MainBackground() {
     p.fillRect(list, Qt::black);
     {
         p.setRenderHint(QPainter::Antialiasing, true);
-        FolderGlyph(p, QRectF(list.center().x() - 14, list.center().y() - 24, 28, 20),
+        FolderGlyph(p, QRectF(list.center().x() - 14, list.center().y() - 10, 28, 20),
                     QColor(52, 52, 54));
-        p.setFont(ArtFont(11));
-        p.setPen(QColor(74, 74, 76));
-        p.drawText(QRectF(list.left(), list.center().y() + 4, list.width(), 16), Qt::AlignCenter,
-                   "No recordings listed");
         p.setRenderHint(QPainter::Antialiasing, false);
     }
     // Memo caption bar and the memo display.
