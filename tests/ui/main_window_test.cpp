@@ -311,6 +311,16 @@ void MainWindowTest::keysDoNotCloseAndExitAsks() {
     QVERIFY(!QFile::exists(QString::fromStdString(paths.workFolder + "_map.html")));
     const ViewerSettings saved = ReadSettings(paths.settingsFile);
     QCOMPARE(saved.volume, 33);
+
+    // The desktop's close request ends the run without saving.
+    test::TempDir other;
+    CNuvoViewerDlg second(Options(other, 1));
+    second.show();
+    QSignalSpy ended(&second, &QDialog::finished);
+    second.volume = 12;
+    second.close();
+    QCOMPARE(ended.count(), 1);
+    QVERIFY(!QFile::exists(QString::fromStdString(AppPaths::InFolder(other.path()).settingsFile)));
 }
 
 void MainWindowTest::screenshotOption() {

@@ -509,7 +509,9 @@ void CNuvoViewerDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 void CNuvoViewerDlg::reject() {
-    // Escape does not close the main window; only the exit command does.
+    // Reached only by a close request from the desktop (Escape is taken above): the run ends
+    // without saving the settings or removing the work files.
+    QDialog::done(0);
 }
 
 }  // namespace nv
