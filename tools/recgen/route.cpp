@@ -179,7 +179,7 @@ bool BuildRecords(const RecordingSpec& spec, std::vector<Record>* out, std::stri
         if (spec.shockAtMs >= 0) {
             // Cruise into the event, then brake hard: from 50 km/h to a crawl in 1.5 s.
             const double rel = (ms - spec.shockAtMs) / 1000.0;
-            if (rel > -6 && rel < 0) v = 50.0;
+            if (rel > -6 && rel < 0) v += (50.0 - v) * std::clamp((rel + 6) / 3, 0.0, 1.0);
             if (rel >= 0 && rel < 1.5) v = 50.0 - 42.0 * rel / 1.5;
             if (rel >= 1.5 && rel < 8) v = 8.0 + 4.0 * (rel - 1.5);
         }
