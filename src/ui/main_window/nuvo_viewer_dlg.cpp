@@ -41,14 +41,14 @@ QRect Layout(int entry, int layout) {
 
 // Buttons of the main window: identifier, layout entry (-1: given rectangle), faces (normal,
 // pressed, hover, disabled), tool tip row (-1: none).
-struct ButtonSpec {
+struct ButtonSetup {
     int id;
     int entry;
     int normal, pressed, hover, disabled;
     int tipRow;
 };
 
-constexpr ButtonSpec kTopButtons[] = {
+constexpr ButtonSetup kTopButtons[] = {
     {kIdFolder, 1, 2012, 2013, 2014, 2011, kTextTipSelectFolder},
     {kIdMap, 2, 2016, 2017, 2018, 2015, kTextTipMap},
     {kIdCapture, 3, 2022, 2023, 2024, 2021, kTextTipCapture},
@@ -255,7 +255,7 @@ void CNuvoViewerDlg::BuildControls() {
     }
 
     // 5. Top-bar, transport and sound buttons.
-    for (const ButtonSpec& b : kTopButtons) {
+    for (const ButtonSetup& b : kTopButtons) {
         MakeButton(b.id, b.entry, b.normal, b.pressed, b.hover, b.disabled, b.tipRow);
     }
     button(kIdMap)->setEnabled(false);
