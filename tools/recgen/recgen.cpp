@@ -236,7 +236,7 @@ bool WriteRecording(const RecordingSpec& spec, const std::string& path, std::str
     if (spec.cameras < 0 || spec.cameras > 3 || spec.width < 16 || spec.height < 16 ||
         spec.width % 2 || spec.height % 2 || spec.fps < 1 || spec.fps > 120 ||
         spec.durationMs < 100) {
-        if (error) *error = "unsupported recording spec";
+        if (error) *error = "unsupported recording settings";
         return false;
     }
     std::vector<Record> records;

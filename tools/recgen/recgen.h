@@ -1,7 +1,7 @@
 #pragma once
 // Deterministic writer of recorder files: one or two H.264 cameras, AAC, PCM or no sound, and
-// the recorder's timed metadata track ("M" G-sensor records, "G$GPRMC" fixes). The same spec
-// always gives the same bytes. Used by tests, the demo card and the benchmarks.
+// the recorder's timed metadata track ("M" G-sensor records, "G$GPRMC" fixes). The same
+// settings always give the same bytes. Used by tests, the demo card and the benchmarks.
 
 #include <cstdint>
 #include <string>
@@ -58,7 +58,7 @@ struct RecordingSpec {
     bool metadataTrack = true;
 };
 
-// The records a spec produces (generated or explicit), in time order.
+// The records a recording gets (generated or explicit), in time order.
 bool BuildRecords(const RecordingSpec& spec, std::vector<Record>* out, std::string* error);
 
 // Reads a records file ("TIME_MS<TAB>HEX" per line).
