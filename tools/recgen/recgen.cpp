@@ -107,7 +107,7 @@ bool openVideo(AVFormatContext* fmt, const RecordingSpec& spec, std::uint32_t co
     AVDictionary* opts = nullptr;
     if (std::strcmp(codec->name, "libx264") == 0) {
         av_dict_set(&opts, "preset", "ultrafast", 0);
-        av_dict_set(&opts, "x264-params", "scenecut=0:bframes=0", 0);
+        av_dict_set(&opts, "x264-params", "scenecut=0:bframes=0:log=-1", 0);  // no encoder chatter
     }
     int ret = avcodec_open2(c, codec, &opts);
     av_dict_free(&opts);
