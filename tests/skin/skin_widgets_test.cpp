@@ -32,6 +32,19 @@ QRgb CentrePixel(QWidget* w) {
     return w->grab().toImage().pixel(w->width() / 2, w->height() / 2);
 }
 
+// A 20 x 10 button at (10, 10) in a shown 100 x 100 window, without a disabled face.
+struct ShownButton {
+    ShownButton(int id, const QImage& normal, const QImage& pressed, const QImage& hover)
+        : button(&parent, id) {
+        parent.resize(100, 100);
+        button.setGeometry(10, 10, 20, 10);
+        button.SetSkinImages(normal, pressed, hover, QImage());
+        parent.show();
+    }
+    QWidget parent;
+    CxSkinButton button;
+};
+
 // Where a test saves what a user would see.
 QString ShotPath(const QString& name) {
     const QString dir = qEnvironmentVariable("NV_BINARY_DIR", QDir::tempPath()) + "/screenshots";
@@ -80,14 +93,10 @@ class SkinWidgetsTest : public QObject {
 };
 
 void SkinWidgetsTest::buttonFacesByState() {
-    QWidget parent;
-    parent.resize(100, 100);
-    CxSkinButton b(&parent, 7);
-    b.setGeometry(10, 10, 20, 10);
     // No hover and no disabled face.
-    b.SetSkinImages(Solid(Qt::red), Solid(Qt::green), QImage(), QImage());
-    parent.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    ShownButton shown(7, Solid(Qt::red), Solid(Qt::green), QImage());
+    CxSkinButton& b = shown.button;
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.parent));
 
     QSignalSpy active(&b, &CxSkinButton::activeLookShown);
     QSignalSpy normal(&b, &CxSkinButton::normalLookShown);
@@ -123,13 +132,9 @@ void SkinWidgetsTest::buttonFacesByState() {
 }
 
 void SkinWidgetsTest::buttonDragOffGivesNoClick() {
-    QWidget parent;
-    parent.resize(100, 100);
-    CxSkinButton b(&parent, 1);
-    b.setGeometry(10, 10, 20, 10);
-    b.SetSkinImages(Solid(Qt::red), Solid(Qt::green), Solid(Qt::blue), QImage());
-    parent.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    ShownButton shown(1, Solid(Qt::red), Solid(Qt::green), Solid(Qt::blue));
+    CxSkinButton& b = shown.button;
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.parent));
     QSignalSpy clicked(&b, &QAbstractButton::clicked);
 
     QTest::mousePress(&b, Qt::LeftButton, {}, QPoint(5, 5));
@@ -144,13 +149,9 @@ void SkinWidgetsTest::buttonDragOffGivesNoClick() {
 }
 
 void SkinWidgetsTest::buttonDoubleClickGivesTwoClicks() {
-    QWidget parent;
-    parent.resize(100, 100);
-    CxSkinButton b(&parent, 1);
-    b.setGeometry(10, 10, 20, 10);
-    b.SetSkinImages(Solid(Qt::red), Solid(Qt::green), Solid(Qt::blue), QImage());
-    parent.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    ShownButton shown(1, Solid(Qt::red), Solid(Qt::green), Solid(Qt::blue));
+    CxSkinButton& b = shown.button;
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.parent));
     QSignalSpy clicked(&b, &QAbstractButton::clicked);
     QTest::mouseClick(&b, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseDClick(&b, Qt::LeftButton, {}, QPoint(5, 5));

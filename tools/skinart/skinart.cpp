@@ -93,20 +93,21 @@ void PixelRect(QPainter& p, const QRect& r, const QColor& c) {
     p.restore();
 }
 
-void HLine(QPainter& p, int x0, int x1, int y, const QColor& c) {
+// A crisp one-pixel line, whatever the painter's antialiasing.
+void PixelLine(QPainter& p, int x0, int y0, int x1, int y1, const QColor& c) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(c);
-    p.drawLine(x0, y, x1, y);
+    p.drawLine(x0, y0, x1, y1);
     p.restore();
 }
 
+void HLine(QPainter& p, int x0, int x1, int y, const QColor& c) {
+    PixelLine(p, x0, y, x1, y, c);
+}
+
 void VLine(QPainter& p, int x, int y0, int y1, const QColor& c) {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(c);
-    p.drawLine(x, y0, x, y1);
-    p.restore();
+    PixelLine(p, x, y0, x, y1, c);
 }
 
 void VerticalGradient(QPainter& p, const QRect& r, const QColor& top, const QColor& bottom) {
