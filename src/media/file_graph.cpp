@@ -482,6 +482,7 @@ void FileGraph::demuxLoop() {
         if (ret < 0) {
             // End of file (or an unreadable rest): every decoder drains what it has.
             eof = true;
+            if (ret != AVERROR_EOF || (fmt->pb && fmt->pb->error < 0)) readFailed_ = true;
             for (auto& c : cameras_) {
                 if (c && c->active) c->queue.Put(nullptr, serial);
             }

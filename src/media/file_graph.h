@@ -79,6 +79,8 @@ class FileGraph {
     int GrabFrame(int camera, QImage* out);
 
     CameraStats Stats(int camera) const;
+    // Reading the file failed before its end (an I/O error, a card pulled out).
+    bool ReadFailed() const { return readFailed_; }
     // Benchmarks: show every picture as soon as it is decoded, ignoring the clock.
     void SetFreeRun(bool on) { freeRun_ = on; }
 
@@ -114,6 +116,7 @@ class FileGraph {
     std::unique_ptr<Sound> sound_;
 
     std::atomic<bool> quit_{false};
+    std::atomic<bool> readFailed_{false};
     std::atomic<int> serial_{0};
     mutable std::mutex seekMutex_;
     std::int64_t seekTarget_ = 0;

@@ -108,6 +108,11 @@ float PlaybackEngine::GetRate() const {
     return graph_ ? graph_->Rate() : 0.0f;
 }
 
+bool PlaybackEngine::ReadFailed() const {
+    std::lock_guard lock(graphMutex_);
+    return graph_ && graph_->ReadFailed();
+}
+
 IMetadataReader* PlaybackEngine::MetadataReader() {
     return graph_ && !graph_->Path().empty() ? &graph_->Parser() : nullptr;
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "media/engine_interface.h"
 #include "media/file_graph.h"
 #include "media/metadata_reader.h"
 #include "media/playback_clock.h"
@@ -16,40 +17,41 @@
 
 namespace nv {
 
-class PlaybackEngine {
+class PlaybackEngine : public IPlaybackEngine {
   public:
     PlaybackEngine();
-    ~PlaybackEngine();
+    ~PlaybackEngine() override;
     PlaybackEngine(const PlaybackEngine&) = delete;
     PlaybackEngine& operator=(const PlaybackEngine&) = delete;
 
     // 0: every output (the main window's engine); 1: no sound (the full-screen engine).
-    void SetParserOption(std::uint8_t option) { parserOption_ = option; }
+    void SetParserOption(std::uint8_t option) override { parserOption_ = option; }
     std::uint8_t ParserOption() const { return parserOption_; }
 
     void AttachWindows(IVideoSink* first, IVideoSink* second);
-    int Open(const std::string& path);  // 1 opened, 0 failed
-    void Close();
+    int Open(const std::string& path) override;  // 1 opened, 0 failed
+    void Close() override;
 
-    HResult Play();
-    HResult Pause();
-    HResult Stop();
-    int SetRate(float rate);
-    HResult SeekTo(std::int64_t position);  // 100-ns units
-    int SeekToMs(int ms);
-    std::int64_t GetPosition() const;  // 100-ns units
-    std::int64_t GetDurationMs();
-    int GetVideoCount() const;
-    int GetState() const;
-    int SetBrightness(int camera, int level);  // camera 1 or 2, level 0..100 (50 neutral)
-    int SetMirror(int camera, int flag);
-    int Reposition();
+    HResult Play() override;
+    HResult Pause() override;
+    HResult Stop() override;
+    int SetRate(float rate) override;
+    HResult SeekTo(std::int64_t position) override;  // 100-ns units
+    int SeekToMs(int ms) override;
+    std::int64_t GetPosition() const override;  // 100-ns units
+    std::int64_t GetDurationMs() override;
+    int GetVideoCount() const override;
+    int GetState() const override;
+    int SetBrightness(int camera, int level) override;  // camera 1 or 2, level 0..100 (50 neutral)
+    int SetMirror(int camera, int flag) override;
+    int Reposition() override;
     int GrabFrame(int camera, QImage* out);  // camera 0 or 1
 
     // The rate stored in the file graph (after Play's clamping); 0 without a file graph.
     float GetRate() const;
     // The records of the open recording, read from its metadata track; null without a file.
-    IMetadataReader* MetadataReader();
+    IMetadataReader* MetadataReader() override;
+    bool ReadFailed() const override;
     // The file graph, for the tests and benchmarks; null without one.
     FileGraph* Graph() { return graph_.get(); }
     // A time source for the clock of the file graphs opened from now on (tests).

@@ -13,6 +13,7 @@
 
 #include "app/app_paths.h"
 #include "app/settings.h"
+#include "ui/main_window/control_ids.h"
 
 class QListWidget;
 class QPushButton;
@@ -26,51 +27,7 @@ class CSkinEdit;
 class CColorToolTip;
 class WindowMover;
 
-// Control identifiers of the main window.
-enum MainControl : int {
-    kIdExit = 1000,
-    kIdMinimise = 1001,
-    kIdFolder = 1003,
-    kIdMap = 1004,
-    kIdCapture = 1005,
-    kIdSettings = 1006,
-    kIdNormalShown = 1007,
-    kIdEventShown = 1008,
-    kIdUserShown = 1009,
-    kIdPrint = 1010,
-    kIdNormalHidden = 1011,
-    kIdFullScreen = 1012,
-    kIdEventHidden = 1013,
-    kIdAbout = 1014,
-    kIdUserHidden = 1015,
-    kIdTitle = 1016,
-    kIdMemo = 1021,
-    kIdPrevFile = 1023,
-    kIdPrevBookmark = 1024,
-    kIdStepBack = 1025,
-    kIdPause = 1026,
-    kIdStepForward = 1027,
-    kIdNextBookmark = 1028,
-    kIdNextFile = 1029,
-    kIdMute = 1030,
-    kIdSortOldest = 1031,
-    kIdUnmute = 1032,
-    kIdSortNewest = 1033,
-    kIdSeekBar = 1034,
-    kIdVolume = 1035,
-    kIdStop = 1036,
-    kIdBrightness = 1037,
-    kIdPlay = 1042,
-    kIdSlower = 1043,
-    kIdFaster = 1044,
-    kIdNormalSpeed = 1045,
-    kIdRowMap = 1057,
-    kIdMemoDisplay = 26000,
-};
-
 inline constexpr int kGaugeImageCount = 88;
-
-enum class ControlMode { kEmpty, kListed, kPlaying, kPaused };
 
 // What the window is built from: its files, and the language and screen when a caller (a test,
 // a screenshot) fixes them instead of the system.

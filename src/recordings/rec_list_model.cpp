@@ -1,0 +1,56 @@
+#include "recordings/rec_list_model.h"
+
+#include "ui/text/ui_text.h"
+
+namespace nv {
+
+namespace {
+
+// Characters [from, from + count) of a UTF-8 text; what lies past its end is left out.
+std::string Chars(const std::string& text, std::size_t from, std::size_t count) {
+    const std::vector<std::size_t> offsets = CharacterOffsets(text);
+    const std::size_t n = offsets.size() - 1;
+    if (from >= n) return {};
+    const std::size_t to = std::min(n, from + count);
+    return text.substr(offsets[from], offsets[to] - offsets[from]);
+}
+
+}  // namespace
+
+std::string ListRowText(const RecordingEntry& e, int languageIndex) {
+    const std::string& b = e.baseName;
+    std::string text = std::to_string(int(e.kind));
+    text += Chars(b, 2, 2) + "." + Chars(b, 4, 2) + "." + Chars(b, 6, 2) + " - ";
+    text += Chars(b, 9, 2) + std::string(UiText(kTextHour, languageIndex));
+    text += Chars(b, 11, 2) + std::string(UiText(kTextMinute, languageIndex));
+    text += Chars(b, 13, 2) + std::string(UiText(kTextSecond, languageIndex));
+    return text;
+}
+
+ListContent BuildListContent(const std::vector<RecordingEntry>& catalogue, const bool kindShown[3],
+                             bool ascending, int currentEntry, int languageIndex) {
+    ListContent out;
+    const int n = int(catalogue.size());
+    if (n == 0) return out;
+    out.visible = true;
+    out.longList = n >= kLongListEntries;
+    for (int k = 0; k < n; ++k) {
+        const int index = ascending ? k : n - 1 - k;
+        const RecordingEntry& e = catalogue[size_t(index)];
+        if (e.kind > 2 || !kindShown[e.kind]) continue;
+        if (index == currentEntry) out.currentRow = int(out.rows.size());
+        out.rows.push_back({ListRowText(e, languageIndex), index});
+    }
+    out.placeholder = out.rows.empty();
+    return out;
+}
+
+std::string ShownRowText(const std::string& rowText) {
+    if (rowText.empty()) return {};
+    std::string shown = rowText.substr(1);
+    const std::size_t caret = shown.find('^');
+    if (caret != std::string::npos) shown.resize(caret);
+    return shown;
+}
+
+}  // namespace nv

@@ -1,0 +1,509 @@
+// The playback controller's rules, driven headless through a fake main window and fake engines.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/settings.h"
+#include "controller/controller_fakes.h"
+#include "ui/text/ui_text.h"
+
+namespace nv {
+namespace {
+
+using test::ControllerRig;
+
+constexpr int kKeySpace = 0x20;
+constexpr int kKeyEscape = 0x01000000;
+constexpr int kKeyReturn = 0x01000004;
+
+std::int64_t Ticks(int second) {
+    return std::int64_t(second) * 10'000'000;
+}
+
+TEST(ControllerSpeed, WalkThroughTheTable) {
+    ControllerRig rig;
+    rig.LoadAndOpen();
+    auto& v = rig.view;
+    auto& c = rig.controller;
+    ASSERT_EQ(c.mode(), ControlMode::kPlaying);
+    const int full = int(50 * 655.35);
+    EXPECT_EQ(v.outputVolume, full);
+
+    c.Command(kIdFaster);
+    EXPECT_EQ(v.texts[kIdNormalSpeed], "2x");
+    EXPECT_FLOAT_EQ(rig.engine.rate, 1.5f);
+    EXPECT_FLOAT_EQ(rig.full.rate, 1.5f);
+    EXPECT_EQ(v.outputVolume, 0);
+    EXPECT_TRUE(v.Enabled(kIdFaster));
+    EXPECT_TRUE(v.Enabled(kIdNormalSpeed));
+    c.Command(kIdFaster);
+    EXPECT_EQ(v.texts[kIdNormalSpeed], "4x");
+    EXPECT_FLOAT_EQ(rig.engine.rate, 2.0f);
+    EXPECT_FALSE(v.Enabled(kIdFaster));
+    c.Command(kIdFaster);  // a disabled button's command changes nothing
+    EXPECT_EQ(c.speedIndex(), 5);
+
+    // Slower down to 1/4x; a further Slower keeps it and the button stays enabled.
+    for (int i = 0; i < 4; ++i) c.Command(kIdSlower);
+    EXPECT_EQ(v.texts[kIdNormalSpeed], "1/4x");
+    EXPECT_FLOAT_EQ(rig.engine.rate, 0.25f);
+    c.Command(kIdSlower);
+    EXPECT_EQ(c.speedIndex(), 1);
+    EXPECT_TRUE(v.Enabled(kIdSlower));
+    EXPECT_TRUE(v.Enabled(kIdFaster));
+
+    // Normal restores sound even after the user muted it.
+    c.Command(kIdMute);
+    EXPECT_TRUE(v.IsShown(kIdUnmute));
+    c.Command(kIdNormalSpeed);
+    EXPECT_EQ(v.texts[kIdNormalSpeed], "1x");
+    EXPECT_FALSE(v.Enabled(kIdNormalSpeed));
+    EXPECT_EQ(v.outputVolume, full);
+    EXPECT_TRUE(v.IsShown(kIdMute));
+    EXPECT_FALSE(v.IsShown(kIdUnmute));
+}
+
+TEST(ControllerSpeed, OpeningAtTwiceKeepsSpeedAndSilence) {
+    ControllerRig rig;
+    rig.LoadAndOpen();
+    rig.controller.Command(kIdFaster);
+    rig.controller.OpenRow(1);
+    EXPECT_EQ(rig.controller.speedIndex(), 4);
+    EXPECT_FLOAT_EQ(rig.engine.rate, 1.5f);
+    EXPECT_EQ(rig.view.outputVolume, 0);
+}
+
+TEST(ControllerSteps, TargetsOfStepsAndBookmarks) {
+    struct Case {
+        int command;
+        int at;
+        std::optional<int> target;
+    };
+    const Case cases[] = {
+        {kIdStepBack, 3, 0},          {kIdStepForward, 58, 60},   {kIdStepForward, 20, 25},
+        {kIdPrevBookmark, 11, 5},     {kIdNextBookmark, 8, 10},   {kIdNextBookmark, 9, std::nullopt},
+        {kIdPrevBookmark, 2, std::nullopt},
+    };
+    for (const Case& k : cases) {
+        ControllerRig rig;
+        rig.LoadAndOpen();
+        ASSERT_EQ(rig.controller.durationSec(), 60);
+        ASSERT_EQ(rig.controller.annotations().AddBookmark(5), 1);
+        ASSERT_EQ(rig.controller.annotations().AddBookmark(10), 1);
+        rig.engine.At(k.at);
+        rig.engine.seeks.clear();
+        rig.controller.Command(k.command);
+        SCOPED_TRACE(testing::Message() << "command " << k.command << " at " << k.at);
+        if (k.target) {
+            ASSERT_EQ(rig.engine.seeks.size(), 1u);
+            EXPECT_EQ(rig.engine.seeks[0], Ticks(*k.target));
+            EXPECT_EQ(rig.full.seeks.back(), Ticks(*k.target));
+            EXPECT_EQ(rig.controller.currentSec(), *k.target);
+            char label[32];
+            std::snprintf(label, sizeof label, "%02d:%02d / 01:00", *k.target / 60, *k.target % 60);
+            EXPECT_EQ(rig.view.labels[Label::kPosition], label);
+        } else {
+            EXPECT_TRUE(rig.engine.seeks.empty());
+        }
+    }
+}
+
+TEST(ControllerSteps, PausedStaysPausedAfterAStep) {
+    ControllerRig rig;
+    rig.LoadAndOpen();
+    rig.controller.Pause();
+    rig.engine.At(30);
+    rig.controller.Command(kIdStepBack);
+    EXPECT_EQ(rig.engine.state, 1);
+    EXPECT_EQ(rig.controller.mode(), ControlMode::kPaused);
+}
+
+TEST(ControllerPosition, GaugeIndexes) {
+    const std::pair<int, int> cases[] = {{0, 0}, {4, 0}, {5, 1}, {7, 1}, {10, 3}, {220, 87}, {-3, 0},
+                                         {400, 87}};
+    for (auto [speed, index] : cases) {
+        EXPECT_EQ(PlaybackController::GaugeIndexFor(speed), index) << speed << " km/h";
+    }
+}
+
+TEST(ControllerPosition, SeekBarPressDragRelease) {
+    ControllerRig rig;
+    rig.engine.durationMs = 100'000;
+    rig.LoadAndOpen();
+    auto& c = rig.controller;
+    auto& v = rig.view;
+    // 100 s: step 7.2 px, d = 3; 28 + 3 < 38 but 36 + 3 >= 38.
+    v.cursor = ClientPoint{90 + 38, 500};
+    c.SliderPressed(kIdSeekBar);
+    EXPECT_TRUE(c.seekDragging());
+    EXPECT_EQ(c.seekTargetSec(), 5);
+    EXPECT_EQ(c.seekThumbX(), 36);
+    EXPECT_EQ(v.tips[Tip::kPosition], "00:05");
+    EXPECT_TRUE(rig.engine.seeks.empty());
+
+    // Dragging shows the time but does not seek; the position update leaves the thumb alone.
+    v.sliders[kIdSeekBar] = 720;
+    v.cursor = ClientPoint{810, 500};
+    c.SliderDragged(kIdSeekBar);
+    EXPECT_EQ(c.seekTargetSec(), 99);
+    EXPECT_EQ(v.tips[Tip::kPosition], "01:39");
+    v.cursor = ClientPoint{1100, 500};  // outside the window: the tip goes
+    c.SliderDragged(kIdSeekBar);
+    EXPECT_EQ(v.tips.count(Tip::kPosition), 0u);
+    rig.engine.At(2);
+    c.Timer(kTimerPosition);
+    EXPECT_EQ(v.sliders[kIdSeekBar], 720);
+    EXPECT_TRUE(rig.engine.seeks.empty());
+
+    v.sliders[kIdSeekBar] = 38;
+    c.SliderDragged(kIdSeekBar);
+    c.SliderReleased(kIdSeekBar);
+    EXPECT_FALSE(c.seekDragging());
+    ASSERT_EQ(rig.engine.seeks.size(), 1u);
+    EXPECT_EQ(rig.engine.seeks[0], Ticks(5));
+    EXPECT_EQ(rig.full.seeksMs, std::vector<int>{5000});
+    EXPECT_EQ(v.labels[Label::kPosition], "00:05 / 01:40");
+    EXPECT_EQ(c.currentSec(), 5);
+    EXPECT_EQ(rig.engine.state, 0);  // still playing
+}
+
+TEST(ControllerPosition, SeekBarIgnoredWithoutRecording) {
+    ControllerRig rig;
+    rig.Load();
+    rig.view.cursor = ClientPoint{300, 500};
+    rig.controller.SliderPressed(kIdSeekBar);
+    EXPECT_FALSE(rig.controller.seekDragging());
+    rig.controller.SliderReleased(kIdSeekBar);
+    EXPECT_EQ(rig.controller.seekThumbX(), 0);
+    EXPECT_TRUE(rig.engine.seeks.empty());
+}
+
+TEST(ControllerPosition, PositionUpdateAndEndOfRecording) {
+    ControllerRig rig;
+    rig.LoadAndOpen();
+    auto& c = rig.controller;
+    rig.engine.At(12);
+    c.Timer(kTimerPosition);
+    EXPECT_EQ(rig.view.labels[Label::kPosition], "00:12 / 01:00");
+    EXPECT_EQ(rig.view.labels[Label::kSpeed], "0 km/h");
+    EXPECT_EQ(rig.view.sliders[kIdSeekBar], c.telemetry().timelineX[12]);
+
+    // The end opens the next row, and the last row's end returns to Listed.
+    rig.engine.At(60);
+    c.Timer(kTimerPosition);
+    EXPECT_EQ(c.currentRow(), 1);
+    EXPECT_EQ(rig.view.selected, 1);
+    EXPECT_EQ(c.mode(), ControlMode::kPlaying);
+    c.Timer(kTimerPosition);  // the fresh engine is at 0: nothing moves on
+    EXPECT_EQ(c.currentRow(), 1);
+    rig.engine.At(60);
+    c.Timer(kTimerPosition);
+    rig.engine.At(60);
+    c.Timer(kTimerPosition);
+    EXPECT_EQ(c.mode(), ControlMode::kListed);
+    EXPECT_EQ(c.currentRow(), -1);
+    EXPECT_FALSE(rig.view.video);
+    EXPECT_EQ(rig.view.rowData[2], 0);
+}
+
+TEST(ControllerSliders, WheelChangesTheActiveSlider) {
+    ControllerRig rig;
+    auto& c = rig.controller;
+    EXPECT_FALSE(c.Wheel(120));  // no target yet: normal handling
+    rig.view.cursor = ClientPoint{720, 580};
+    rig.view.sliders[kIdVolume] = 40;
+    c.SliderPressed(kIdVolume);
+    EXPECT_EQ(c.volume(), 40);
+    EXPECT_EQ(rig.view.tips[Tip::kVolume], "40");
+    const std::pair<int, int> steps[] = {{120, 41}, {-120, 40}, {240, 39}, {-240, 38}};
+    for (auto [delta, expected] : steps) {
+        EXPECT_TRUE(c.Wheel(delta));
+        EXPECT_EQ(c.volume(), expected) << delta;
+    }
+    EXPECT_EQ(rig.view.outputVolume, int(38 * 655.35));
+
+    rig.view.sliders[kIdBrightness] = 99;
+    c.SliderPressed(kIdBrightness);
+    EXPECT_EQ(rig.view.tips[Tip::kBrightness], "147");
+    EXPECT_TRUE(c.Wheel(120));
+    EXPECT_EQ(c.brightness(), 100);  // the wheel reaches 100
+    EXPECT_TRUE(c.Wheel(120));
+    EXPECT_EQ(c.brightness(), 100);
+
+    // Selecting a row ends the volume's wheel mode only.
+    c.SliderPressed(kIdVolume);
+    c.SelectRow(0);
+    EXPECT_EQ(c.wheelTarget(), WheelTarget::kNone);
+}
+
+TEST(ControllerModes, EnabledStatesOfEachMode) {
+    ControllerRig rig;
+    auto& v = rig.view;
+    const int openOnly[] = {kIdCapture, kIdPrint, kIdFullScreen, kIdSlower, kIdFaster, kIdPrevFile,
+                            kIdStepBack, kIdPause, kIdStepForward, kIdNextFile};
+    const int listed[] = {kIdNormalShown, kIdEventShown, kIdSortNewest, kIdSortOldest};
+    for (int id : openOnly) EXPECT_FALSE(v.Enabled(id)) << id;
+    for (int id : listed) EXPECT_FALSE(v.Enabled(id)) << id;
+    EXPECT_FALSE(v.Enabled(kIdMap));
+
+    rig.Load();
+    EXPECT_EQ(rig.controller.mode(), ControlMode::kListed);
+    for (int id : openOnly) EXPECT_FALSE(v.Enabled(id)) << id;
+    for (int id : listed) EXPECT_TRUE(v.Enabled(id)) << id;
+    EXPECT_TRUE(v.Enabled(kIdMap));
+    EXPECT_TRUE(v.listShown);
+
+    rig.controller.OpenRow(0);
+    EXPECT_EQ(rig.controller.mode(), ControlMode::kPlaying);
+    for (int id : openOnly) EXPECT_TRUE(v.Enabled(id)) << id;
+    EXPECT_TRUE(v.Enabled(kIdPrevBookmark));
+    EXPECT_TRUE(v.Enabled(kIdMemo));
+    EXPECT_TRUE(v.timers.count(kTimerPosition) && v.timers.count(kTimerMap));
+    EXPECT_TRUE(v.timers.count(kTimerSecondCamera));
+
+    rig.controller.Pause();
+    EXPECT_EQ(rig.controller.mode(), ControlMode::kPaused);
+    EXPECT_TRUE(v.IsShown(kIdPlay));
+    EXPECT_FALSE(v.IsShown(kIdPause));
+    EXPECT_FALSE(v.timers.count(kTimerPosition));
+
+    // Full screen shown: capture and print are off.
+    rig.controller.Command(kIdFullScreen);
+    EXPECT_TRUE(v.fullScreen);
+    EXPECT_EQ(rig.controller.mode(), ControlMode::kPlaying);  // entering always plays
+    EXPECT_FALSE(v.Enabled(kIdCapture));
+    EXPECT_FALSE(v.Enabled(kIdPrint));
+}
+
+TEST(ControllerList, RowsTextsAndOrder) {
+    ControllerRig rig({"20101231_235959_E1.mp4", "20110101_000001_N1.mp4"});
+    rig.Load();
+    ASSERT_EQ(rig.view.list.rows.size(), 2u);
+    EXPECT_EQ(rig.view.list.rows[0].text, "110.12.31 - 23h59m59s");
+    EXPECT_EQ(ShownRowText(rig.view.list.rows[0].text), "10.12.31 - 23h59m59s");
+    EXPECT_EQ(rig.controller.rowMap(), (std::vector<int>{0, 1}));
+    rig.controller.Command(kIdSortNewest);  // newest first
+    EXPECT_EQ(rig.controller.rowMap(), (std::vector<int>{1, 0}));
+    EXPECT_TRUE(rig.view.IsShown(kIdSortOldest));
+    EXPECT_FALSE(rig.view.IsShown(kIdSortNewest));
+}
+
+TEST(ControllerList, LongListFromTwelveEntries) {
+    for (int n : {11, 12}) {
+        std::vector<std::string> names;
+        for (int i = 0; i < n; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "20240101_1200%02d_E1.mp4", i);
+            names.push_back(name);
+        }
+        ControllerRig rig(names);
+        rig.Load();
+        EXPECT_EQ(rig.view.list.longList, n >= 12);
+        // Only Normal selected while every entry is an Event: one placeholder row.
+        rig.controller.Command(kIdEventShown);
+        EXPECT_TRUE(rig.view.list.placeholder);
+        EXPECT_TRUE(rig.view.list.rows.empty());
+        rig.controller.Command(kIdNormalShown);  // the last kind cannot be switched off
+        EXPECT_TRUE(rig.view.IsShown(kIdNormalShown));
+        EXPECT_EQ(rig.view.list.longList, n >= 12);
+    }
+}
+
+TEST(ControllerList, KindFiltersKeepOneKind) {
+    ControllerRig rig;
+    rig.Load();
+    auto& c = rig.controller;
+    c.Command(kIdEventShown);
+    EXPECT_EQ(c.rowMap(), (std::vector<int>{0, 1}));
+    EXPECT_TRUE(rig.view.IsShown(kIdEventHidden));
+    // Normal is now the only kind: its button does nothing but forget the current row.
+    c.OpenRow(1);
+    c.Command(kIdNormalShown);
+    EXPECT_EQ(c.rowMap(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(c.currentRow(), -1);
+    // So "next file" now returns to Listed.
+    c.Command(kIdNextFile);
+    EXPECT_EQ(c.mode(), ControlMode::kListed);
+    c.Command(kIdEventHidden);
+    EXPECT_EQ(c.rowMap(), (std::vector<int>{0, 1, 2}));
+}
+
+TEST(ControllerList, OrderSwitchKeepsThePlayingRow) {
+    ControllerRig rig;
+    rig.LoadAndOpen(0);
+    auto& c = rig.controller;
+    c.Command(kIdSortNewest);
+    EXPECT_EQ(c.currentRow(), 2);
+    EXPECT_EQ(rig.view.rowData[2], 1);
+    EXPECT_EQ(rig.view.rowData[0], 0);
+    EXPECT_EQ(c.currentEntry(), 0);
+    // Reopening the playing row does nothing.
+    rig.engine.opened.clear();
+    c.OpenRow(2);
+    EXPECT_TRUE(rig.engine.opened.empty());
+}
+
+TEST(ControllerKeys, SpaceAndEnterWithNothingOpen) {
+    ControllerRig rig;
+    rig.Load();
+    for (int key : {kKeySpace, kKeyReturn, kKeyEscape}) {
+        EXPECT_TRUE(rig.controller.Key(key));  // consumed in every case
+    }
+    EXPECT_EQ(rig.controller.mode(), ControlMode::kListed);
+    EXPECT_FALSE(rig.view.fullScreen);
+    EXPECT_FALSE(rig.controller.Key('A'));
+}
+
+TEST(ControllerKeys, SpaceEnterEscapeWhilePlaying) {
+    ControllerRig rig;
+    rig.LoadAndOpen();
+    auto& c = rig.controller;
+    c.Key(kKeySpace);
+    EXPECT_EQ(c.mode(), ControlMode::kPaused);
+    c.Key(kKeySpace);
+    EXPECT_EQ(c.mode(), ControlMode::kPlaying);
+    c.Key(kKeyReturn);
+    EXPECT_TRUE(rig.view.fullScreen);
+    c.Key(kKeyReturn);
+    EXPECT_EQ(rig.view.cameraSwitches, 1);
+    EXPECT_TRUE(c.Key('1'));
+    EXPECT_EQ(c.mirror(1), 0);  // mirroring waits while full screen shows
+    c.Key(kKeyEscape);
+    EXPECT_FALSE(rig.view.fullScreen);
+    EXPECT_TRUE(rig.view.video);
+    EXPECT_TRUE(rig.view.secondCamera);
+    c.Key('2');
+    EXPECT_EQ(c.mirror(2), 1);
+    EXPECT_TRUE(rig.view.titleMirrored[2]);
+    EXPECT_EQ(rig.engine.mirror[2], 1);
+    EXPECT_EQ(rig.full.mirror[2], 1);
+    rig.engine.videos = 1;
+    c.Key('2');
+    EXPECT_EQ(c.mirror(2), 1);  // one camera: nothing changes
+}
+
+TEST(ControllerFolder, ChoosingWhilePlayingStopsAndCancellingKeepsPlaying) {
+    ControllerRig rig;
+    rig.LoadAndOpen();
+    auto& c = rig.controller;
+    rig.view.folderChoice.reset();
+    c.Command(kIdFolder);
+    EXPECT_EQ(c.mode(), ControlMode::kPlaying);
+    EXPECT_EQ(rig.engine.state, 0);
+    EXPECT_EQ(rig.view.browserPreselect, rig.card.path() + "/NORMAL/");
+
+    rig.view.folderChoice = rig.card.path() + "/NORMAL";
+    c.Command(kIdFolder);
+    EXPECT_EQ(rig.engine.state, -1);  // stopped and closed
+    EXPECT_EQ(c.mode(), ControlMode::kListed);
+    EXPECT_EQ(c.currentRow(), -1);
+    EXPECT_EQ(ReadSettings(rig.card / "settings.ini").lastRecordingsFolder,
+              rig.card.path() + "/NORMAL/");
+}
+
+TEST(ControllerFolder, BusyBlocksFolderAndModalCommands) {
+    ControllerRig rig;
+    rig.controller.setBusy(true);
+    rig.view.folderChoice = rig.card.path() + "/NORMAL";
+    for (int id : {kIdFolder, kIdSettings, kIdAbout, kIdMinimise, kIdExit}) rig.controller.Command(id);
+    EXPECT_EQ(rig.controller.mode(), ControlMode::kEmpty);
+    EXPECT_TRUE(rig.view.modals.empty());
+    EXPECT_FALSE(rig.view.minimised);
+    EXPECT_TRUE(rig.view.asked.empty());
+}
+
+TEST(ControllerFolder, ModalCommandsSuspendAndResume) {
+    ControllerRig rig;
+    rig.LoadAndOpen();
+    rig.controller.Command(kIdAbout);
+    EXPECT_EQ(rig.view.modals, std::vector<Modal>{Modal::kAbout});
+    EXPECT_EQ(rig.controller.savedState(), 0);
+    EXPECT_EQ(rig.controller.mode(), ControlMode::kPlaying);
+    rig.controller.Pause();
+    rig.controller.Command(kIdMemo);
+    EXPECT_EQ(rig.controller.mode(), ControlMode::kPaused);
+}
+
+TEST(ControllerFailures, LoadingErrorKeepsTheCatalogue) {
+    ControllerRig rig;
+    rig.Load();
+    rig.engine.openSucceeds = false;
+    rig.controller.OpenRow(1);
+    ASSERT_EQ(rig.view.asked.size(), 1u);
+    EXPECT_EQ(rig.view.asked[0].row, kTextLoadingError);
+    EXPECT_EQ(rig.controller.mode(), ControlMode::kListed);
+    EXPECT_EQ(rig.controller.currentRow(), 1);  // stays marked
+    EXPECT_EQ(rig.view.rowData[1], 1);
+    EXPECT_EQ(rig.controller.catalogue().size(), 3u);
+}
+
+TEST(ControllerFailures, RemovedCardWhenOpening) {
+    ControllerRig rig;
+    rig.Load();
+    std::filesystem::remove_all(rig.card / "NORMAL");
+    rig.controller.OpenRow(0);
+    ASSERT_EQ(rig.view.asked.size(), 1u);
+    EXPECT_EQ(rig.view.asked[0].row, kTextInvalidDrive);
+    EXPECT_TRUE(rig.controller.catalogue().empty());
+    EXPECT_TRUE(rig.view.list.placeholder);
+    rig.controller.OpenRow(0);  // the placeholder opens nothing
+    EXPECT_EQ(rig.view.asked.size(), 1u);
+}
+
+TEST(ControllerFailures, CardPulledWhilePlaying) {
+    ControllerRig rig;
+    rig.LoadAndOpen();
+    rig.engine.At(5);
+    rig.controller.Timer(kTimerPosition);
+    EXPECT_TRUE(rig.view.asked.empty());
+    std::filesystem::remove_all(rig.card / "NORMAL");
+    rig.engine.readFailed = true;
+    rig.controller.Timer(kTimerPosition);
+    ASSERT_EQ(rig.view.asked.size(), 1u);
+    EXPECT_EQ(rig.view.asked[0].row, kTextInvalidDrive);
+    EXPECT_EQ(rig.controller.mode(), ControlMode::kEmpty);
+    EXPECT_EQ(rig.engine.state, -1);
+    EXPECT_EQ(rig.full.state, -1);
+    EXPECT_TRUE(rig.controller.catalogue().empty());
+    EXPECT_FALSE(rig.view.listShown);
+    EXPECT_FALSE(rig.view.timers.count(kTimerPosition));
+}
+
+TEST(ControllerExit, NoKeepsPlayingYesSavesAndCloses) {
+    ControllerRig rig;
+    rig.LoadAndOpen();
+    rig.view.answer = 2;
+    rig.controller.Command(kIdExit);
+    EXPECT_FALSE(rig.view.closed);
+    EXPECT_EQ(rig.controller.mode(), ControlMode::kPlaying);
+    rig.controller.Pause();
+    rig.controller.Command(kIdExit);
+    EXPECT_EQ(rig.controller.mode(), ControlMode::kPaused);
+
+    rig.view.sliders[kIdVolume] = 77;
+    rig.controller.SliderReleased(kIdVolume);
+    rig.controller.Key('1');
+    rig.view.answer = 1;
+    rig.controller.Command(kIdExit);
+    EXPECT_TRUE(rig.view.closed);
+    EXPECT_EQ(rig.engine.state, -1);
+    EXPECT_EQ(rig.full.state, -1);
+    const ViewerSettings saved = ReadSettings(rig.card / "settings.ini");
+    EXPECT_EQ(saved.volume, 77);
+    EXPECT_EQ(saved.mirrorCam1, 1);
+}
+
+TEST(ControllerJump, JumpToSecondPausesThere) {
+    ControllerRig rig;
+    rig.LoadAndOpen();
+    rig.controller.JumpToSecond(42);
+    EXPECT_EQ(rig.engine.seeks.back(), Ticks(42));
+    EXPECT_EQ(rig.full.seeks.back(), Ticks(42));
+    EXPECT_EQ(rig.controller.mode(), ControlMode::kPaused);
+    EXPECT_EQ(rig.view.labels[Label::kPosition], "00:42 / 01:00");
+    EXPECT_EQ(rig.controller.seekThumbX(), rig.controller.telemetry().timelineX[42]);
+}
+
+}  // namespace
+}  // namespace nv
