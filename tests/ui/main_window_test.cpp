@@ -197,8 +197,8 @@ void MainWindowTest::settingsGiveTheStartValues() {
                     "[SYSTEM]\nVOLUME=20\nBRIGHT=70\nMIRROR_CAM1=1\nWEB=maker.example\n");
     MainWindowOptions o = Options(dir, 1);
     CNuvoViewerDlg w(o);
-    QCOMPARE(w.volume, 20);
-    QCOMPARE(w.brightness, 70);
+    QCOMPARE(w.controller().volume(), 20);
+    QCOMPARE(w.controller().brightness(), 70);
     QCOMPARE(w.slider(kIdVolume)->GetSliderPosition(), 20);
     QCOMPARE(w.slider(kIdBrightness)->GetSliderPosition(), 70);
     QCOMPARE(w.slider(kIdSeekBar)->GetSliderPosition(), 0);
@@ -271,7 +271,8 @@ void MainWindowTest::draggedByFreePointsAndLabels() {
     };
     QCOMPARE(dragFrom(&w, QPoint(400, 250), QPoint(30, 20)), QPoint(30, 20));  // the video area
     QCOMPARE(dragFrom(w.memoCaption(), QPoint(10, 10), QPoint(-12, 7)), QPoint(-12, 7));
-    // A button takes its click instead.
+    // A button takes its click instead (the folder browser is answered with a cancel).
+    w.folderBrowser = [](const std::string&) { return std::optional<std::string>(); };
     const QPoint before = w.pos();
     QTest::mouseClick(w.button(kIdFolder), Qt::LeftButton);
     QCOMPARE(w.pos(), before);
@@ -304,7 +305,8 @@ void MainWindowTest::keysDoNotCloseAndExitAsks() {
     QVERIFY(w.isEnabled());
     QVERIFY(!QFile::exists(QString::fromStdString(paths.settingsFile)));
 
-    w.volume = 33;
+    w.slider(kIdVolume)->SetSliderPosition(33);
+    w.controller().SliderReleased(kIdVolume);
     answer(CMsgBoxDlg::kLeftId);  // Yes
     w.button(kIdExit)->click();
     QCOMPARE(finished.count(), 1);
@@ -317,7 +319,8 @@ void MainWindowTest::keysDoNotCloseAndExitAsks() {
     CNuvoViewerDlg second(Options(other, 1));
     second.show();
     QSignalSpy ended(&second, &QDialog::finished);
-    second.volume = 12;
+    second.slider(kIdVolume)->SetSliderPosition(12);
+    second.controller().SliderReleased(kIdVolume);
     second.close();
     QCOMPARE(ended.count(), 1);
     QVERIFY(!QFile::exists(QString::fromStdString(AppPaths::InFolder(other.path()).settingsFile)));

@@ -70,27 +70,6 @@ constexpr ButtonSetup kTopButtons[] = {
     {kIdUnmute, 14, 2186, 2186, 2186, 0, kTextTipMuteOff},
 };
 
-// Enabled states of every mode.
-struct ModeRule {
-    int id;
-    bool needsOpen;       // a recording is open (Playing / Paused)
-    bool needsNotEmpty;   // any mode but Empty
-    bool needsBookmarks;  // the bookmark flags exist
-};
-
-constexpr ModeRule kModeRules[] = {
-    {kIdCapture, true, false, false},      {kIdPrint, true, false, false},
-    {kIdFullScreen, true, false, false},   {kIdNormalShown, false, true, false},
-    {kIdEventShown, false, true, false},   {kIdUserShown, false, true, false},
-    {kIdNormalHidden, false, true, false}, {kIdEventHidden, false, true, false},
-    {kIdUserHidden, false, true, false},   {kIdSortOldest, false, true, false},
-    {kIdSortNewest, false, true, false},   {kIdSlower, true, false, false},
-    {kIdFaster, true, false, false},       {kIdPrevFile, true, false, false},
-    {kIdStepBack, true, false, false},     {kIdPause, true, false, false},
-    {kIdStepForward, true, false, false},  {kIdNextFile, true, false, false},
-    {kIdPrevBookmark, true, false, true},  {kIdNextBookmark, true, false, true},
-};
-
 }  // namespace
 
 QColor ColourFromBgr(unsigned bgr) {
@@ -133,11 +112,6 @@ CNuvoViewerDlg::CNuvoViewerDlg(const MainWindowOptions& options, QWidget* parent
     background_ = LoadSkinImage(kBackground);
 
     settings_ = ReadSettings(paths_.settingsFile);
-    volume = settings_.volume;
-    brightness = settings_.brightness;
-    mapVisible = settings_.mapShown;
-    mirrorCam1 = settings_.mirrorCam1;
-    mirrorCam2 = settings_.mirrorCam2;
     const std::optional<std::string> web =
         IniFile::Load(paths_.settingsFile).value(kSettingsSection, kWebAddressKey);
     webAddress_ = web && !web->empty() ? QString::fromStdString(*web) : options.defaultWebAddress;
@@ -147,10 +121,18 @@ CNuvoViewerDlg::CNuvoViewerDlg(const MainWindowOptions& options, QWidget* parent
     setProperty("layoutIndex", layoutIndex_);
 
     mover_ = new WindowMover(this);
+    controller_ = std::make_unique<PlaybackController>(*this, mainEngine_, nullptr,
+                                                       paths_.settingsFile, languageIndex_,
+                                                       layoutIndex_);
+    controller_->ApplySettings(settings_);
     BuildControls();
 }
 
-CNuvoViewerDlg::~CNuvoViewerDlg() = default;
+CNuvoViewerDlg::~CNuvoViewerDlg() {
+    // The engines stop before the views they paint into go.
+    mainEngine_.Stop();
+    mainEngine_.Close();
+}
 
 CxSkinButton* CNuvoViewerDlg::button(int id) const {
     auto it = buttons_.find(id);
@@ -169,6 +151,8 @@ CxSkinButton* CNuvoViewerDlg::MakeButton(int id, int entry, int normal, int pres
     if (entry >= 0) b->setGeometry(Layout(entry, layoutIndex_));
     if (tipRow >= 0) b->setToolTip(Text(tipRow));
     connect(b, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
+    // The main window keeps the keyboard: buttons never take the focus from it.
+    b->setFocusPolicy(Qt::NoFocus);
     buttons_[id] = b;
     return b;
 }
@@ -246,11 +230,12 @@ void CNuvoViewerDlg::BuildControls() {
         title->setFont(normalFont_);
         title->setTextColour(ColourFromBgr(0xCCCCCC));
         title->setActiveTextColour(ColourFromBgr(0xCCCCCC));
-        title->setText(CameraTitle(mirrorCam1 == 1, kTextCamera1, languageIndex_));
+        title->setText(CameraTitle(settings_.mirrorCam1 == 1, kTextCamera1, languageIndex_));
         title->SetSkin(2283, 2283, 2283, 2283);
         title->setTextOffset(6);
         title->setGeometry(298, 17, 228, 22);
         connect(title, &QAbstractButton::clicked, this, [this] { OnCommand(kIdTitle); });
+        title->setFocusPolicy(Qt::NoFocus);
         buttons_[kIdTitle] = title;
     }
 
@@ -347,9 +332,9 @@ void CNuvoViewerDlg::BuildControls() {
     // 8. The three sliders.
     const QRect seek = Layout(31, L);
     const QRect vol = Layout(32, L);
-    MakeSlider(kIdSeekBar, seek, 2004, seek.width(), seekThumbX);
-    MakeSlider(kIdVolume, vol, 2005, 99, volume)->setToolTip(Text(kTextTipVolume));
-    MakeSlider(kIdBrightness, vol.translated(-132, 0), 2005, 99, brightness);
+    MakeSlider(kIdSeekBar, seek, 2004, seek.width(), 0);
+    MakeSlider(kIdVolume, vol, 2005, 99, settings_.volume)->setToolTip(Text(kTextTipVolume));
+    MakeSlider(kIdBrightness, vol.translated(-132, 0), 2005, 99, settings_.brightness);
 
     // Hidden helpers: the row map list and the stop command.
     rowMap_ = new QListWidget(this);
@@ -360,12 +345,13 @@ void CNuvoViewerDlg::BuildControls() {
     stopButton_->hide();
     connect(stopButton_, &QPushButton::clicked, this, [this] { OnCommand(kIdStop); });
 
-    // 9. Child windows come with their own subsystems.
+    // 9. Child windows; the main engine shows camera 1 in the video view and camera 2 in the
+    // second-camera window.
+    BuildChildWindows();
 
     // Timers.
     sliderRepaintTimer.setSingleShot(true);
     sliderRepaintTimer.setInterval(100);
-    connect(&sliderRepaintTimer, &QTimer::timeout, this, &CNuvoViewerDlg::RepaintSliders);
     positionTimer.setInterval(1000);
     secondCameraTimer.setSingleShot(true);
     secondCameraTimer.setInterval(200);
@@ -378,24 +364,14 @@ void CNuvoViewerDlg::BuildControls() {
     printTimer.setSingleShot(true);
     printTimer.setInterval(1000);
     busyTimer.setSingleShot(true);
-    connect(&busyTimer, &QTimer::timeout, this, [this] { busy = false; });
+    connect(&busyTimer, &QTimer::timeout, this, [this] { controller_->setBusy(false); });
+    WireController();
 
     // 10. Wait for the map pages at most 10 s.
     mapWaitTimer.start();
 
     // 11. Mode Empty.
-    SetControlMode(ControlMode::kEmpty);
-}
-
-void CNuvoViewerDlg::RepaintSliders() {
-    const std::pair<int, int> values[] = {
-        {kIdSeekBar, seekThumbX}, {kIdVolume, volume}, {kIdBrightness, brightness}};
-    for (const auto& [id, value] : values) {
-        CMySliderCtrl* s = slider(id);
-        s->SetSliderPosition(value);
-        s->SetSliderMark(s->GetSliderPosition());
-        s->update();
-    }
+    controller_->SetControlMode(ControlMode::kEmpty);
 }
 
 void CNuvoViewerDlg::ShowGaugeImage(int k) {
@@ -403,85 +379,6 @@ void CNuvoViewerDlg::ShowGaugeImage(int k) {
     gauge_[size_t(k)]->show();
     if (k != gaugeIndex_) gauge_[size_t(gaugeIndex_)]->hide();
     gaugeIndex_ = k;
-}
-
-void CNuvoViewerDlg::SetControlMode(ControlMode mode) {
-    mode_ = mode;
-    if (mode == ControlMode::kEmpty || mode == ControlMode::kListed) {
-        positionTimer.stop();
-        mapTimer.stop();
-        seekThumbX = 0;
-        sliderRepaintTimer.start();
-        button(kIdMemo)->setEnabled(false);
-        memoDisplay_->setText(QString());
-        positionLabel_->setText(QString());
-        fileNameLabel_->setText(QString());
-        speedLabel_->setText(QStringLiteral("0 km/h"));
-        distanceValue_->setText(QStringLiteral("0 km "));
-        averageMaxValue_->setText(QStringLiteral("0 / 0 km/h "));
-        button(kIdPlay)->hide();
-        button(kIdPause)->show();
-        if (mode == ControlMode::kEmpty) {
-            speedIndex = 3;
-            button(kIdNormalSpeed)->setText(QStringLiteral("1x"));
-            button(kIdNormalSpeed)->setEnabled(false);
-            button(kIdNormalShown)->show();
-            button(kIdEventShown)->show();
-            button(kIdNormalHidden)->hide();
-            button(kIdEventHidden)->hide();
-            button(kIdSortNewest)->show();
-            button(kIdSortOldest)->hide();
-        } else {
-            button(kIdMap)->setEnabled(true);
-        }
-        ShowGaugeImage(0);
-    }
-    const bool open = mode == ControlMode::kPlaying || mode == ControlMode::kPaused;
-    const bool bookmarks = false;  // the bookmark flags come with an open recording's annotations
-    for (const ModeRule& r : kModeRules) {
-        bool on = true;
-        if (r.needsOpen) on = on && open;
-        if (r.needsNotEmpty) on = on && mode != ControlMode::kEmpty;
-        if (r.needsBookmarks) on = on && bookmarks;
-        button(r.id)->setEnabled(on);
-    }
-}
-
-void CNuvoViewerDlg::OnCommand(int id) {
-    switch (id) {
-        case kIdExit:
-            ExitViewer();
-            break;
-        case kIdMinimise:
-            if (!busy) showMinimized();
-            break;
-        case kIdAbout: {
-            if (busy) break;
-            CAboutDlg about(this, QString::fromLatin1(kProductTitle),
-                            QString::fromLatin1(kVersionText), webAddress_);
-            about.exec();
-            break;
-        }
-        default:
-            break;
-    }
-    emit commandClicked(id);
-}
-
-void CNuvoViewerDlg::ExitViewer() {
-    if (busy) return;
-    if (ShowMessageBox(this, kMsgYesNo, Text(kTextExitQuestion)) != 1) return;
-    ViewerSettings out = settings_;
-    out.volume = volume;
-    out.brightness = brightness;
-    out.mapShown = mapVisible;
-    out.mirrorCam1 = mirrorCam1;
-    out.mirrorCam2 = mirrorCam2;
-    WriteSettings(paths_.settingsFile, out);  // a failure to write is not shown
-    positionTimer.stop();
-    mapTimer.stop();
-    DeleteWorkFiles(paths_.workFolder);
-    done(0);
 }
 
 void CNuvoViewerDlg::paintEvent(QPaintEvent*) {
@@ -496,16 +393,11 @@ void CNuvoViewerDlg::focusInEvent(QFocusEvent* event) {
 void CNuvoViewerDlg::keyPressEvent(QKeyEvent* event) {
     // Enter, Escape and Space belong to playback; they never reach a default button or close
     // the window.
-    switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Escape:
-        case Qt::Key_Space:
-            event->accept();
-            return;
-        default:
-            QDialog::keyPressEvent(event);
+    if (controller_->Key(event->key())) {
+        event->accept();
+        return;
     }
+    QDialog::keyPressEvent(event);
 }
 
 void CNuvoViewerDlg::reject() {

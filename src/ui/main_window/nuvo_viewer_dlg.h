@@ -1,19 +1,26 @@
 #pragma once
-// CNuvoViewerDlg: the main window. This file covers its construction: every control at its
-// layout rectangle with its faces, captions, fonts, colours and tool tips, the initial look, and
-// the window's own behaviour (captionless, dragged by any free point or label).
+// CNuvoViewerDlg: the main window. Its behaviour is split by role: nuvo_viewer_dlg.cpp builds
+// every control at its layout rectangle with its faces, captions, fonts, colours and tool tips
+// and gives the window its own behaviour (captionless, dragged by any free point or label);
+// nuvo_viewer_wiring.cpp connects commands, keys, the wheel, sliders and timers to the playback
+// controller and runs the modal windows; position_display.cpp is the controller's view of the
+// controls (labels, gauge, sliders, tool tips, child windows).
 
 #include <QDialog>
 #include <QFont>
 #include <QImage>
 #include <QTimer>
+#include <functional>
 #include <array>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "app/app_paths.h"
 #include "app/settings.h"
+#include "media/playback_engine.h"
 #include "ui/main_window/control_ids.h"
+#include "ui/main_window/playback_controller.h"
 
 class QListWidget;
 class QPushButton;
@@ -26,6 +33,10 @@ class CSkinStatic;
 class CSkinEdit;
 class CColorToolTip;
 class WindowMover;
+class CVstVideoView;
+class CRecListDlg;
+class CVideo2Dlg;
+class CFullScreenDlg;
 
 inline constexpr int kGaugeImageCount = 88;
 
@@ -39,7 +50,7 @@ struct MainWindowOptions {
     QString defaultWebAddress = QStringLiteral("www.merivex-soltis.example");
 };
 
-class CNuvoViewerDlg : public QDialog {
+class CNuvoViewerDlg : public QDialog, public IControllerView {
     Q_OBJECT
   public:
     explicit CNuvoViewerDlg(const MainWindowOptions& options, QWidget* parent = nullptr);
@@ -80,19 +91,73 @@ class CNuvoViewerDlg : public QDialog {
     CColorToolTip* volumeToolTip() const { return volumeTip_; }
     CColorToolTip* brightnessToolTip() const { return brightnessTip_; }
 
-    ControlMode controlMode() const { return mode_; }
-    // Sets the enabled and shown states of the controls for a mode, and for Empty and Listed
-    // clears the texts of the recording.
-    void SetControlMode(ControlMode mode);
+    ControlMode controlMode() const { return controller_->mode(); }
+    void SetControlMode(ControlMode mode) { controller_->SetControlMode(mode); }
     // Shows gauge image k (0 to 87) and hides the one shown before.
     void ShowGaugeImage(int k);
     // The title above the video: "◑" when mirrored, an ideographic space, "Camera 1".
     static QString CameraTitle(bool mirrored, int cameraRow, int languageIndex);
 
+    PlaybackController& controller() { return *controller_; }
+    PlaybackEngine& mainEngine() { return mainEngine_; }
+    CVstVideoView* videoView() const { return video1_; }
+    CRecListDlg* listWindow() const { return list_; }
+    CVideo2Dlg* secondCameraWindow() const { return video2_; }
+    CFullScreenDlg* fullScreenWindow() const { return full_; }
+    // The viewer's own top-level windows that are shown now, main window first.
+    QList<QWidget*> VisibleWindows() const;
+
     int readyMapCount() const { return readyMapCount_; }
 
     // Exit command: asks, then saves the settings, removes the work files and closes.
-    void ExitViewer();
+    void ExitViewer() { controller_->ExitViewer(); }
+
+    // The controller's view of the window.
+    void SetEnabled(int id, bool on) override;
+    void SetShown(int id, bool on) override;
+    bool IsShown(int id) const override;
+    void SetButtonText(int id, const std::string& text) override;
+    void SetLabel(Label label, const std::string& text) override;
+    void ShowGaugeImage(int k, int previous) override;
+    void SetSliderValue(int id, int value) override;
+    int SliderValue(int id) const override;
+    void StartTimer(int id) override;
+    void StopTimer(int id) override;
+    void SetWaitCursor(bool on) override;
+    void SetOutputVolume(int level) override;
+    std::optional<ClientPoint> CursorPosition() const override;
+    void ShowTip(Tip tip, const std::string& text) override;
+    void HideTip(Tip tip) override;
+    void FocusRowMap() override;
+    void MinimiseWindow() override;
+    void CloseViewer() override;
+    void ShowVideo(bool on) override;
+    void ShowSecondCamera(bool on) override;
+    void SetCameraTitle(int camera, bool mirrored) override;
+    void FillList(const ListContent& content) override;
+    void SetRowData(int row, int data) override;
+    void SelectListRow(int row) override;
+    void ShowListWindow(bool on) override;
+    void EnableListWindow(bool on) override;
+    void ShowGraph(bool on) override;
+    bool MapExists(MapWindow map) const override;
+    bool MapShown(MapWindow map) const override;
+    void ShowMap(MapWindow map, bool on) override;
+    void CentreMap(MapWindow map, const std::string& latitude,
+                   const std::string& longitude) override;
+    void ShowMapPosition(MapWindow map, double latitude, double longitude) override;
+    bool FullScreenExists() const override;
+    bool FullScreenShown() const override;
+    void ShowFullScreen(bool on) override;
+    void HideFullScreen() override;
+    void SwitchFullScreenCamera() override;
+    int Ask(int kind, int textRow) override;
+    std::optional<std::string> ChooseFolder(const std::string& preselect) override;
+    int RunLoadingWindow() override;
+    void RunModal(Modal which) override;
+
+    // Replaces the folder browser (tests answer it themselves).
+    std::function<std::optional<std::string>(const std::string& preselect)> folderBrowser;
 
     // Timers (identifier and period beside each).
     QTimer sliderRepaintTimer;  // 1: 100 ms, one-shot: repaint the three sliders
@@ -104,16 +169,6 @@ class CNuvoViewerDlg : public QDialog {
     QTimer printTimer;          // 9: 1000 ms, one-shot: print step
     QTimer busyTimer;           // 14: 3000 / 6000 ms, one-shot: clear the busy flag
 
-    // Controller values the construction sets up.
-    int seekThumbX = 0;
-    int volume = 50;
-    int brightness = 50;
-    int speedIndex = 3;
-    int mirrorCam1 = 0;
-    int mirrorCam2 = 0;
-    int mapVisible = 1;
-    bool busy = false;
-
   signals:
     // A button of the window was clicked (the controller acts on it).
     void commandClicked(int id);
@@ -122,6 +177,8 @@ class CNuvoViewerDlg : public QDialog {
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
 
   private:
@@ -133,7 +190,10 @@ class CNuvoViewerDlg : public QDialog {
     CSkinStatic* MakeStatic(const QRect& r, const QString& text, const QFont& font,
                             unsigned textBgr, unsigned backgroundBgr, Qt::Alignment format);
     CMySliderCtrl* MakeSlider(int id, const QRect& r, int picture, int range, int value);
-    void RepaintSliders();
+    void BuildChildWindows();
+    void WireController();
+    QTimer* TimerById(int id);
+    void FullScreenKey(int key);
     void OnCommand(int id);
     QString Text(int row) const;
 
@@ -146,7 +206,6 @@ class CNuvoViewerDlg : public QDialog {
     int screenHeight_ = 0;
     QImage background_;
     QFont normalFont_, boldFont_, largeBoldFont_;
-    ControlMode mode_ = ControlMode::kEmpty;
     int gaugeIndex_ = 0;
     int readyMapCount_ = 0;
 
@@ -170,6 +229,13 @@ class CNuvoViewerDlg : public QDialog {
     CColorToolTip* volumeTip_ = nullptr;
     CColorToolTip* brightnessTip_ = nullptr;
     WindowMover* mover_ = nullptr;
+
+    PlaybackEngine mainEngine_;
+    CVstVideoView* video1_ = nullptr;
+    CRecListDlg* list_ = nullptr;
+    CVideo2Dlg* video2_ = nullptr;
+    CFullScreenDlg* full_ = nullptr;
+    std::unique_ptr<PlaybackController> controller_;
 };
 
 // A colour written as 0xBBGGRR.

@@ -125,6 +125,8 @@ class PlaybackController {
                        IPlaybackEngine* fullScreenEngine, std::string settingsFile,
                        int languageIndex, int layoutIndex);
 
+    // The full-screen window's engine, once that window exists.
+    void SetFullScreenEngine(IPlaybackEngine* engine) { fullEngine_ = engine; }
     // Values read from the settings at start.
     void ApplySettings(const ViewerSettings& settings);
     ViewerSettings CurrentSettings() const;

@@ -1,0 +1,104 @@
+#include "ui/fullscreen/full_screen_dlg.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+#include "media/vst_video_view.h"
+#include "skin/skin_static.h"
+#include "skin/skin_window.h"
+#include "ui/text/ui_text.h"
+
+namespace nv {
+
+namespace {
+
+QString Text(int row, int language) {
+    const std::string_view t = UiText(row, language);
+    return QString::fromUtf8(t.data(), qsizetype(t.size()));
+}
+
+}  // namespace
+
+CFullScreenDlg::CFullScreenDlg(QWidget* mainWindow, const QRect& screen)
+    : QDialog(mainWindow, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    languageIndex_ = OwnerLanguageIndex(mainWindow);
+    const QFont font = OwnerFont(mainWindow, SharedFont::kLargeBold);
+    auto label = [this, &font](const QString& text) {
+        auto* s = new CSkinStatic(this);
+        s->setFont(font);
+        s->setTextColour(Qt::white);
+        s->setBackgroundColour(Qt::black);
+        s->setTextFormat(Qt::AlignCenter);
+        s->setText(text);
+        return s;
+    };
+    title_ = label(Text(kTextCamera1, languageIndex_));
+    keyHelp_ = label(Text(kTextFullScreenKeys, languageIndex_));
+    view1_ = new CVstVideoView(QStringLiteral("Video window 1"), this);
+    view2_ = new CVstVideoView(QStringLiteral("Video window 2"), this);
+    view1_->hide();
+    view2_->hide();
+    LayOut(screen);
+    engine_.SetParserOption(1);
+    engine_.AttachWindows(view1_, view2_);
+}
+
+CFullScreenDlg::~CFullScreenDlg() {
+    engine_.Stop();
+    engine_.Close();
+}
+
+void CFullScreenDlg::LayOut(const QRect& screen) {
+    setGeometry(screen);
+    title_->setGeometry(0, 0, 100, 40);
+    keyHelp_->setGeometry(100, 0, std::max(0, screen.width() - 200), 40);
+    view1_->setGeometry(0, 40, screen.width(), std::max(0, screen.height() - 40));
+    view2_->setGeometry(view1_->geometry());
+}
+
+void CFullScreenDlg::ShowFullScreen(const QRect& screen) {
+    LayOut(screen);
+    view1_->show();
+    view2_->hide();
+    title_->setText(Text(kTextCamera1, languageIndex_));
+    show();
+    raise();
+    activateWindow();
+    engine_.Reposition();
+    update();
+}
+
+void CFullScreenDlg::HideAll() {
+    hide();
+    view1_->hide();
+    view2_->hide();
+    engine_.Reposition();
+}
+
+void CFullScreenDlg::SwitchCamera() {
+    const bool first = !view1_->isVisibleTo(this);
+    view1_->setVisible(first);
+    view2_->setVisible(!first);
+    title_->setText(Text(first ? kTextCamera1 : kTextCamera2, languageIndex_));
+    engine_.Reposition();
+    update();
+}
+
+void CFullScreenDlg::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), Qt::black);
+}
+
+void CFullScreenDlg::keyPressEvent(QKeyEvent* event) {
+    event->accept();
+    if (onKey) onKey(event->key());
+}
+
+void CFullScreenDlg::mousePressEvent(QMouseEvent* event) {
+    event->accept();  // clicks do nothing here
+}
+
+void CFullScreenDlg::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
+}
+
+}  // namespace nv

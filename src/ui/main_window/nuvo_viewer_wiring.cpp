@@ -1,0 +1,239 @@
+// The main window's wiring: child windows, commands, keys, the wheel, slider messages and timers
+// go to the playback controller; the modal windows it asks for run here.
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QScreen>
+#include <QWheelEvent>
+
+#include "app/startup.h"
+#include "media/audio_output.h"
+#include "media/vst_video_view.h"
+#include "recordings/load_rec_dlg.h"
+#include "recordings/rec_list_dlg.h"
+#include "skin/about_dlg.h"
+#include "skin/msg_box_dlg.h"
+#include "skin/skin_button.h"
+#include "skin/skin_slider.h"
+#include "ui/fullscreen/full_screen_dlg.h"
+#include "ui/fullscreen/video2_dlg.h"
+#include "ui/main_window/nuvo_viewer_dlg.h"
+#include "ui/text/layout_table.h"
+#include "ui/text/ui_text.h"
+
+namespace nv {
+
+namespace {
+
+constexpr const char* kProductTitle = "MERIVEX SOLTIS Viewer";
+constexpr const char* kVersionText = "v1.1";
+constexpr int kListEntry = 30;
+constexpr int kVideoEntry = 49;
+
+QRect Layout(int entry, int layout) {
+    const LayoutRect r = LayoutTable(entry, layout);
+    return QRect(r.x, r.y, r.width, r.height);
+}
+
+}  // namespace
+
+void CNuvoViewerDlg::BuildChildWindows() {
+    list_ = new CRecListDlg(this);
+    list_->setGeometry(Layout(kListEntry, layoutIndex_));
+    list_->hide();
+    connect(list_, &CRecListDlg::rowSelected, this, [this](int row) { controller_->SelectRow(row); });
+    connect(list_, &CRecListDlg::rowActivated, this, [this](int row) { controller_->OpenRow(row); });
+    connect(list_, &CRecListDlg::enterPressed, this, [this](int row) { controller_->ListEnter(row); });
+    connect(list_, &CRecListDlg::playPauseKey, this, [this] {
+        controller_->Command(IsShown(kIdPause) ? kIdPause : kIdPlay);
+    });
+    connect(list_, &CRecListDlg::escapeKey, this, [this] {
+        if (FullScreenShown()) controller_->Command(kIdFullScreen);
+    });
+    connect(list_, &CRecListDlg::mirrorKey, this, [this](int camera) { controller_->ToggleMirror(camera); });
+
+    video2_ = new CVideo2Dlg(this);
+    video2_->SetTitle(settings_.mirrorCam2 == 1);
+    video2_->hide();
+    video2_->onTitle = [this] { controller_->ToggleMirror(2); };
+    video2_->onLayout = [this] { mainEngine_.Reposition(); };
+    video2_->onKey = [this](int key) {
+        switch (key) {
+            case Qt::Key_Space:
+                controller_->Command(IsShown(kIdPause) ? kIdPause : kIdPlay);
+                break;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                controller_->ToggleFullScreen();
+                break;
+            case Qt::Key_Escape:
+                if (FullScreenShown()) controller_->ToggleFullScreen();
+                break;
+            case Qt::Key_1:
+            case Qt::Key_2:
+                controller_->ToggleMirror(key == Qt::Key_1 ? 1 : 2);
+                break;
+            default:
+                break;
+        }
+        return true;
+    };
+
+    full_ = new CFullScreenDlg(this, QRect(0, 0, screenWidth_, screenHeight_));
+    full_->hide();
+    full_->onKey = [this](int key) { FullScreenKey(key); };
+    controller_->SetFullScreenEngine(&full_->engine());
+
+    video1_ = new CVstVideoView(QStringLiteral("Video window 1"), this);
+    video1_->setGeometry(Layout(kVideoEntry, layoutIndex_));
+    video1_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    video1_->hide();
+    mainEngine_.SetParserOption(0);
+    mainEngine_.AttachWindows(video1_, video2_->videoView());
+}
+
+void CNuvoViewerDlg::FullScreenKey(int key) {
+    switch (key) {
+        case Qt::Key_Space:
+            controller_->Command(IsShown(kIdPause) ? kIdPause : kIdPlay);
+            break;
+        case Qt::Key_Escape:
+            controller_->ToggleFullScreen();
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (full_->engine().GetVideoCount() > 1 && full_->engine().GetState() == kStateRunning) {
+                full_->SwitchCamera();
+            }
+            break;
+        case Qt::Key_1:
+        case Qt::Key_2:
+            controller_->ToggleMirror(key == Qt::Key_1 ? 1 : 2);
+            break;
+        default:
+            break;
+    }
+}
+
+QTimer* CNuvoViewerDlg::TimerById(int id) {
+    switch (id) {
+        case kTimerSliders: return &sliderRepaintTimer;
+        case kTimerPosition: return &positionTimer;
+        case kTimerSecondCamera: return &secondCameraTimer;
+        case kTimerMap: return &mapTimer;
+        case kTimerMapWait: return &mapWaitTimer;
+        case kTimerPrintStep: return &printStepTimer;
+        case kTimerPrint: return &printTimer;
+        case kTimerBusy: return &busyTimer;
+        default: return nullptr;
+    }
+}
+
+void CNuvoViewerDlg::WireController() {
+    for (int id : {kTimerSliders, kTimerPosition, kTimerSecondCamera, kTimerMap}) {
+        connect(TimerById(id), &QTimer::timeout, this, [this, id] { controller_->Timer(id); });
+    }
+    for (int id : {kIdSeekBar, kIdVolume, kIdBrightness}) {
+        CMySliderCtrl* s = slider(id);
+        connect(s, &CMySliderCtrl::pressed, this, [this](int c) { controller_->SliderPressed(c); });
+        connect(s, &CMySliderCtrl::dragged, this, [this](int c) { controller_->SliderDragged(c); });
+        connect(s, &CMySliderCtrl::releasedChanged, this,
+                [this](int c) { controller_->SliderReleased(c); });
+    }
+    // Every key and wheel turn meant for this window is looked at before it is dispatched.
+    qApp->installEventFilter(this);
+}
+
+bool CNuvoViewerDlg::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::Wheel) return QDialog::eventFilter(watched, event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this) return false;
+    if (type == QEvent::Wheel) {
+        return controller_->Wheel(static_cast<QWheelEvent*>(event)->angleDelta().y());
+    }
+    // The list window reads its own keys first.
+    if (list_ && list_->isAncestorOf(widget)) return false;
+    return controller_->Key(static_cast<QKeyEvent*>(event)->key());
+}
+
+void CNuvoViewerDlg::OnCommand(int id) {
+    controller_->Command(id);
+    emit commandClicked(id);
+}
+
+void CNuvoViewerDlg::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    if (video2_) video2_->FollowMainWindow();
+}
+
+QList<QWidget*> CNuvoViewerDlg::VisibleWindows() const {
+    QList<QWidget*> out;
+    for (QWidget* w : {static_cast<QWidget*>(const_cast<CNuvoViewerDlg*>(this)),
+                       static_cast<QWidget*>(video2_), static_cast<QWidget*>(full_)}) {
+        if (w && w->isVisible()) out << w;
+    }
+    return out;
+}
+
+int CNuvoViewerDlg::Ask(int kind, int textRow) {
+    return ShowMessageBox(this, kind, Text(textRow));
+}
+
+std::optional<std::string> CNuvoViewerDlg::ChooseFolder(const std::string& preselect) {
+    if (folderBrowser) return folderBrowser(preselect);
+    const QString chosen = QFileDialog::getExistingDirectory(
+        this, Text(kTextSelectDrive), QString::fromStdString(preselect),
+        QFileDialog::ShowDirsOnly);
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen.toStdString();
+}
+
+int CNuvoViewerDlg::RunLoadingWindow() {
+    CLoadRecDlg loading(this, [this] { return controller_->ScanAndList(); });
+    return loading.exec();
+}
+
+void CNuvoViewerDlg::RunModal(Modal which) {
+    switch (which) {
+        case Modal::kAbout: {
+            CAboutDlg about(this, QString::fromLatin1(kProductTitle),
+                            QString::fromLatin1(kVersionText), webAddress_);
+            about.exec();
+            break;
+        }
+        case Modal::kConfig:
+        case Modal::kMemo:
+            // Their windows come with the configuration and memo work.
+            break;
+    }
+}
+
+void CNuvoViewerDlg::MinimiseWindow() {
+    showMinimized();
+}
+
+void CNuvoViewerDlg::CloseViewer() {
+    positionTimer.stop();
+    mapTimer.stop();
+    if (full_) full_->HideAll();
+    if (video2_) video2_->hide();
+    DeleteWorkFiles(paths_.workFolder);
+    done(0);
+}
+
+void CNuvoViewerDlg::SetOutputVolume(int level) {
+    SetProcessVolume(std::clamp(level, 0, 65535) / 65535.0);
+}
+
+void CNuvoViewerDlg::SetWaitCursor(bool on) {
+    if (on) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+}  // namespace nv
