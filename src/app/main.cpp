@@ -1,16 +1,63 @@
 // nuvoviewer: the desktop viewer.
 //
-//   nuvoviewer                    run the viewer
-//   nuvoviewer --screenshot FILE  draw the main window in its initial look, save it as PNG, exit
+//   nuvoviewer [FOLDER]              run the viewer; with a folder, load it at start
+//   --play BASENAME                  after loading, open that recording
+//   --start SECONDS                  with --play, seek there and keep playing
+//   --screenshot FILE                when the start-up work is done, save what the viewer shows
+//                                    as PNG and exit
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <cstdio>
+#include <functional>
 
 #include "app/app_paths.h"
 #include "app/instance_guard.h"
+#include "media/vst_video_view.h"
+#include "ui/fullscreen/video2_dlg.h"
 #include "ui/main_window/nuvo_viewer_dlg.h"
+
+namespace {
+
+// Every shown window of the viewer at its place, over black, on one picture.
+bool SaveScreenshot(const nv::CNuvoViewerDlg& window, const QString& file) {
+    const QList<QWidget*> windows = window.VisibleWindows();
+    QRect box;
+    for (QWidget* w : windows) box |= QRect(w->pos(), w->size());
+    QImage shot(box.size(), QImage::Format_RGB32);
+    shot.fill(Qt::black);
+    QPainter p(&shot);
+    for (QWidget* w : windows) p.drawPixmap(w->pos() - box.topLeft(), w->grab());
+    p.end();
+    return shot.save(file, "PNG");
+}
+
+// Waits, handling events, until done() holds or the time is up.
+bool WaitFor(const std::function<bool()>& done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
+
+int FindRow(nv::PlaybackController& c, const QString& baseName) {
+    const auto& rows = c.rowMap();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (QString::fromStdString(c.catalogue()[size_t(rows[i])].baseName) == baseName) {
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -18,47 +65,109 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(NV_VERSION);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription("Viewer for two-camera car recorder recordings");
+    parser.setApplicationDescription(
+        "Viewer for two-camera car recorder recordings.\n"
+        "With FOLDER, the viewer loads that recordings folder at start, as if it had been "
+        "chosen with the folder button.");
     parser.addHelpOption();
     parser.addVersionOption();
-    QCommandLineOption screenshot("screenshot",
-                                  "Draw the main window in its initial look into FILE (PNG) "
-                                  "and exit.",
-                                  "FILE");
+    parser.addPositionalArgument("FOLDER", "Recordings folder to load at start (optional).",
+                                 "[FOLDER]");
+    const QCommandLineOption play("play",
+                                  "After loading FOLDER, open the listed recording with this "
+                                  "base name (for example 20240101_120000_N1).",
+                                  "BASENAME");
+    const QCommandLineOption start("start", "With --play, seek to this second and keep playing.",
+                                   "SECONDS");
+    const QCommandLineOption screenshot(
+        "screenshot",
+        "When the start-up work is done (with --play, once the start second is shown), save "
+        "every shown window of the viewer at its place into FILE (PNG) and exit.",
+        "FILE");
+    parser.addOption(play);
+    parser.addOption(start);
     parser.addOption(screenshot);
     parser.process(app);
 
-    const nv::AppPaths paths = nv::AppPaths::FromEnvironment();
-
-    if (parser.isSet(screenshot)) {
-        // Needs no work folder and no guard: it only draws.
-        nv::MainWindowOptions options;
-        options.paths = paths;
-        nv::CNuvoViewerDlg window(options);
-        window.show();
-        QApplication::processEvents();
-        const QString file = parser.value(screenshot);
-        if (!window.grab().save(file, "PNG")) {
-            std::fprintf(stderr, "nuvoviewer: cannot write %s\n", qPrintable(file));
-            return 1;
-        }
-        return 0;
+    const QStringList args = parser.positionalArguments();
+    if (args.size() > 1) {
+        std::fprintf(stderr, "nuvoviewer: one folder at most\n");
+        return 2;
     }
+    const QString folder = args.value(0);
+    if (parser.isSet(play) && folder.isEmpty()) {
+        std::fprintf(stderr, "nuvoviewer: --play needs a FOLDER\n");
+        return 2;
+    }
+    int startSecond = 0;
+    if (parser.isSet(start)) {
+        bool ok = false;
+        startSecond = parser.value(start).toInt(&ok);
+        if (!ok || startSecond < 0 || !parser.isSet(play)) {
+            std::fprintf(stderr, "nuvoviewer: --start takes a second (0 or more) with --play\n");
+            return 2;
+        }
+    }
+    const bool shooting = parser.isSet(screenshot);
 
+    const nv::AppPaths paths = nv::AppPaths::FromEnvironment();
     std::string error;
-    if (!nv::EnsurePrivateFolder(paths.workFolder, &error)) {
+    if (!nv::EnsurePrivateFolder(paths.workFolder, &error) && !shooting) {
         std::fprintf(stderr, "nuvoviewer: cannot use the work folder %s\n", error.c_str());
         return 1;
     }
-    // A second viewer leaves at once, without a window or a message.
+    // A second viewer leaves at once, without a window or a message. A screenshot run only
+    // draws, so it needs no guard.
     nv::InstanceGuard guard(paths.workFolder);
-    if (!guard.tryAcquire()) return 0;
+    if (!shooting && !guard.tryAcquire()) return 0;
 
     nv::MainWindowOptions options;
     options.paths = paths;
     nv::CNuvoViewerDlg window(options);
     window.show();
-    // The window closes itself through its exit command; the process ends with it.
     QObject::connect(&window, &QDialog::finished, &app, &QApplication::quit);
-    return QApplication::exec();
+
+    int status = 0;
+    auto startUp = [&] {
+        nv::PlaybackController& c = window.controller();
+        if (!folder.isEmpty()) c.LoadFolder(folder.toStdString());
+        bool playing = false;
+        if (parser.isSet(play)) {
+            const int row = c.catalogue().empty() ? -1 : FindRow(c, parser.value(play));
+            if (row < 0) {
+                std::fprintf(stderr, "nuvoviewer: %s is not listed\n",
+                             qPrintable(parser.value(play)));
+            } else {
+                c.SelectRow(row);
+                c.OpenRow(row);
+                playing = c.recordingOpen();
+                if (playing && parser.isSet(start)) c.SeekFromBar(startSecond);
+            }
+        }
+        if (!shooting) return;
+        if (playing) {
+            // The picture of the start second is shown and the label says so.
+            const std::int64_t target = std::int64_t(c.currentSec()) * 10'000'000;
+            WaitFor(
+                [&] {
+                    return window.mainEngine().GetPosition() >= target &&
+                           !window.videoView()->CurrentImage().isNull() &&
+                           (c.videoCount() < 2 || window.secondCameraWindow()->isVisible());
+                },
+                20000);
+            WaitFor([] { return false; }, 300);  // the last pictures reach the screen
+        } else {
+            QApplication::processEvents();
+        }
+        if (!SaveScreenshot(window, parser.value(screenshot))) {
+            std::fprintf(stderr, "nuvoviewer: cannot write %s\n",
+                         qPrintable(parser.value(screenshot)));
+            status = 1;
+        }
+        window.mainEngine().Stop();
+        QApplication::exit(status);
+    };
+    QTimer::singleShot(0, &window, startUp);
+    const int result = QApplication::exec();
+    return shooting ? status : result;
 }

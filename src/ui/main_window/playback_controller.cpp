@@ -893,6 +893,11 @@ void PlaybackController::SliderReleased(int id) {
     }
     seekDragging_ = false;
     view_.HideTip(Tip::kPosition);
+    SeekFromBar(seekTargetSec_);
+}
+
+void PlaybackController::SeekFromBar(int second) {
+    seekTargetSec_ = std::max(second, 0);
     if (durationSec_ < 0) {
         seekThumbX_ = 0;
     } else {

@@ -150,6 +150,9 @@ class PlaybackController {
     void Pause();
     void Stop();
     void JumpToSecond(int second);
+    // Seeks both engines to a second as a release of the seek bar there does; playback keeps its
+    // state.
+    void SeekFromBar(int second);
     void ToggleMirror(int camera);
     void ToggleFullScreen();
     void Suspend();
