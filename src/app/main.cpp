@@ -156,6 +156,8 @@ int main(int argc, char** argv) {
                 },
                 20000);
             WaitFor([] { return false; }, 300);  // the last pictures reach the screen
+            // One position update, so the speed and the gauge show the second too.
+            c.Timer(nv::kTimerPosition);
         } else {
             QApplication::processEvents();
         }

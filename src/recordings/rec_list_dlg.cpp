@@ -87,7 +87,8 @@ void CIconListBox::PaintRow(QPainter& p, int row, const QRect& r) {
         const QImage& icons = strips_[size_t(strip)];
         const int index = IconIndex(row, data, selected);
         if (!icons.isNull()) {
-            p.drawImage(QPoint(r.left() + iconMargin_, r.top()), icons, QRect(index * 16, 0, 16, 20));
+            p.drawImage(QPoint(r.left() + iconMargin_, r.top()), icons,
+                        QRect(index * 16, 0, 16, 20));
         }
     }
     p.setPen(text);

@@ -59,11 +59,11 @@ class CRecListDlg : public QWidget {
 
   signals:
     void rowSelected(int row);
-    void rowActivated(int row);   // double click
-    void enterPressed(int row);   // Enter on a row with text
-    void playPauseKey();          // Space
-    void escapeKey();             // Esc
-    void mirrorKey(int camera);   // "1", "2"
+    void rowActivated(int row);  // double click
+    void enterPressed(int row);  // Enter on a row with text
+    void playPauseKey();         // Space
+    void escapeKey();            // Esc
+    void mirrorKey(int camera);  // "1", "2"
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -19,8 +19,8 @@ struct ListRow {
 
 struct ListContent {
     std::vector<ListRow> rows;
-    bool longList = false;   // n >= 12, whatever the filters leave
-    int currentRow = -1;     // row showing the current entry, or -1
+    bool longList = false;     // n >= 12, whatever the filters leave
+    int currentRow = -1;       // row showing the current entry, or -1
     bool placeholder = false;  // nothing listed: one empty row stands in
     bool visible = false;      // false when the catalogue is empty (both lists stay hidden)
 };

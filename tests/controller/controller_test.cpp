@@ -81,8 +81,12 @@ TEST(ControllerSteps, TargetsOfStepsAndBookmarks) {
         std::optional<int> target;
     };
     const Case cases[] = {
-        {kIdStepBack, 3, 0},          {kIdStepForward, 58, 60},   {kIdStepForward, 20, 25},
-        {kIdPrevBookmark, 11, 5},     {kIdNextBookmark, 8, 10},   {kIdNextBookmark, 9, std::nullopt},
+        {kIdStepBack, 3, 0},
+        {kIdStepForward, 58, 60},
+        {kIdStepForward, 20, 25},
+        {kIdPrevBookmark, 11, 5},
+        {kIdNextBookmark, 8, 10},
+        {kIdNextBookmark, 9, std::nullopt},
         {kIdPrevBookmark, 2, std::nullopt},
     };
     for (const Case& k : cases) {
@@ -120,8 +124,8 @@ TEST(ControllerSteps, PausedStaysPausedAfterAStep) {
 }
 
 TEST(ControllerPosition, GaugeIndexes) {
-    const std::pair<int, int> cases[] = {{0, 0}, {4, 0}, {5, 1}, {7, 1}, {10, 3}, {220, 87}, {-3, 0},
-                                         {400, 87}};
+    const std::pair<int, int> cases[] = {{0, 0},  {4, 0},    {5, 1},  {7, 1},
+                                         {10, 3}, {220, 87}, {-3, 0}, {400, 87}};
     for (auto [speed, index] : cases) {
         EXPECT_EQ(PlaybackController::GaugeIndexFor(speed), index) << speed << " km/h";
     }
@@ -240,8 +244,8 @@ TEST(ControllerSliders, WheelChangesTheActiveSlider) {
 TEST(ControllerModes, EnabledStatesOfEachMode) {
     ControllerRig rig;
     auto& v = rig.view;
-    const int openOnly[] = {kIdCapture, kIdPrint, kIdFullScreen, kIdSlower, kIdFaster, kIdPrevFile,
-                            kIdStepBack, kIdPause, kIdStepForward, kIdNextFile};
+    const int openOnly[] = {kIdCapture,  kIdPrint,    kIdFullScreen, kIdSlower,      kIdFaster,
+                            kIdPrevFile, kIdStepBack, kIdPause,      kIdStepForward, kIdNextFile};
     const int listed[] = {kIdNormalShown, kIdEventShown, kIdSortNewest, kIdSortOldest};
     for (int id : openOnly) EXPECT_FALSE(v.Enabled(id)) << id;
     for (int id : listed) EXPECT_FALSE(v.Enabled(id)) << id;
@@ -406,7 +410,8 @@ TEST(ControllerFolder, BusyBlocksFolderAndModalCommands) {
     ControllerRig rig;
     rig.controller.setBusy(true);
     rig.view.folderChoice = rig.card.path() + "/NORMAL";
-    for (int id : {kIdFolder, kIdSettings, kIdAbout, kIdMinimise, kIdExit}) rig.controller.Command(id);
+    for (int id : {kIdFolder, kIdSettings, kIdAbout, kIdMinimise, kIdExit})
+        rig.controller.Command(id);
     EXPECT_EQ(rig.controller.mode(), ControlMode::kEmpty);
     EXPECT_TRUE(rig.view.modals.empty());
     EXPECT_FALSE(rig.view.minimised);

@@ -55,13 +55,20 @@ CVideo2Dlg::CVideo2Dlg(QWidget* mainWindow)
 
 CxSkinButton* CVideo2Dlg::button(int id) const {
     switch (id) {
-        case kIdZoom: return zoom_;
-        case kIdCollapse: return collapse_;
-        case kIdExpand: return expand_;
-        case kIdUndock: return undock_;
-        case kIdDock: return dock_;
-        case kIdTitle: return title_;
-        default: return nullptr;
+        case kIdZoom:
+            return zoom_;
+        case kIdCollapse:
+            return collapse_;
+        case kIdExpand:
+            return expand_;
+        case kIdUndock:
+            return undock_;
+        case kIdDock:
+            return dock_;
+        case kIdTitle:
+            return title_;
+        default:
+            return nullptr;
     }
 }
 

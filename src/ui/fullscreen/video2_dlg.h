@@ -15,8 +15,14 @@ class CVstVideoView;
 class CVideo2Dlg : public QDialog {
     Q_OBJECT
   public:
-    enum Control { kIdZoom = 1066, kIdCollapse = 1067, kIdExpand = 1068, kIdUndock = 1069,
-                   kIdDock = 1044, kIdTitle = 1016 };
+    enum Control {
+        kIdZoom = 1066,
+        kIdCollapse = 1067,
+        kIdExpand = 1068,
+        kIdUndock = 1069,
+        kIdDock = 1044,
+        kIdTitle = 1016
+    };
 
     explicit CVideo2Dlg(QWidget* mainWindow);
 

@@ -121,9 +121,8 @@ CNuvoViewerDlg::CNuvoViewerDlg(const MainWindowOptions& options, QWidget* parent
     setProperty("layoutIndex", layoutIndex_);
 
     mover_ = new WindowMover(this);
-    controller_ = std::make_unique<PlaybackController>(*this, mainEngine_, nullptr,
-                                                       paths_.settingsFile, languageIndex_,
-                                                       layoutIndex_);
+    controller_ = std::make_unique<PlaybackController>(
+        *this, mainEngine_, nullptr, paths_.settingsFile, languageIndex_, layoutIndex_);
     controller_->ApplySettings(settings_);
     BuildControls();
 }

@@ -10,8 +10,8 @@
 #include <QFont>
 #include <QImage>
 #include <QTimer>
-#include <functional>
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>

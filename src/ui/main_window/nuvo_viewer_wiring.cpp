@@ -43,16 +43,19 @@ void CNuvoViewerDlg::BuildChildWindows() {
     list_ = new CRecListDlg(this);
     list_->setGeometry(Layout(kListEntry, layoutIndex_));
     list_->hide();
-    connect(list_, &CRecListDlg::rowSelected, this, [this](int row) { controller_->SelectRow(row); });
-    connect(list_, &CRecListDlg::rowActivated, this, [this](int row) { controller_->OpenRow(row); });
-    connect(list_, &CRecListDlg::enterPressed, this, [this](int row) { controller_->ListEnter(row); });
-    connect(list_, &CRecListDlg::playPauseKey, this, [this] {
-        controller_->Command(IsShown(kIdPause) ? kIdPause : kIdPlay);
-    });
+    connect(list_, &CRecListDlg::rowSelected, this,
+            [this](int row) { controller_->SelectRow(row); });
+    connect(list_, &CRecListDlg::rowActivated, this,
+            [this](int row) { controller_->OpenRow(row); });
+    connect(list_, &CRecListDlg::enterPressed, this,
+            [this](int row) { controller_->ListEnter(row); });
+    connect(list_, &CRecListDlg::playPauseKey, this,
+            [this] { controller_->Command(IsShown(kIdPause) ? kIdPause : kIdPlay); });
     connect(list_, &CRecListDlg::escapeKey, this, [this] {
         if (FullScreenShown()) controller_->Command(kIdFullScreen);
     });
-    connect(list_, &CRecListDlg::mirrorKey, this, [this](int camera) { controller_->ToggleMirror(camera); });
+    connect(list_, &CRecListDlg::mirrorKey, this,
+            [this](int camera) { controller_->ToggleMirror(camera); });
 
     video2_ = new CVideo2Dlg(this);
     video2_->SetTitle(settings_.mirrorCam2 == 1);
@@ -104,7 +107,8 @@ void CNuvoViewerDlg::FullScreenKey(int key) {
             break;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (full_->engine().GetVideoCount() > 1 && full_->engine().GetState() == kStateRunning) {
+            if (full_->engine().GetVideoCount() > 1 &&
+                full_->engine().GetState() == kStateRunning) {
                 full_->SwitchCamera();
             }
             break;
@@ -119,15 +123,24 @@ void CNuvoViewerDlg::FullScreenKey(int key) {
 
 QTimer* CNuvoViewerDlg::TimerById(int id) {
     switch (id) {
-        case kTimerSliders: return &sliderRepaintTimer;
-        case kTimerPosition: return &positionTimer;
-        case kTimerSecondCamera: return &secondCameraTimer;
-        case kTimerMap: return &mapTimer;
-        case kTimerMapWait: return &mapWaitTimer;
-        case kTimerPrintStep: return &printStepTimer;
-        case kTimerPrint: return &printTimer;
-        case kTimerBusy: return &busyTimer;
-        default: return nullptr;
+        case kTimerSliders:
+            return &sliderRepaintTimer;
+        case kTimerPosition:
+            return &positionTimer;
+        case kTimerSecondCamera:
+            return &secondCameraTimer;
+        case kTimerMap:
+            return &mapTimer;
+        case kTimerMapWait:
+            return &mapWaitTimer;
+        case kTimerPrintStep:
+            return &printStepTimer;
+        case kTimerPrint:
+            return &printTimer;
+        case kTimerBusy:
+            return &busyTimer;
+        default:
+            return nullptr;
     }
 }
 
@@ -148,7 +161,8 @@ void CNuvoViewerDlg::WireController() {
 
 bool CNuvoViewerDlg::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (type != QEvent::KeyPress && type != QEvent::Wheel) return QDialog::eventFilter(watched, event);
+    if (type != QEvent::KeyPress && type != QEvent::Wheel)
+        return QDialog::eventFilter(watched, event);
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != this) return false;
     if (type == QEvent::Wheel) {
@@ -185,8 +199,7 @@ int CNuvoViewerDlg::Ask(int kind, int textRow) {
 std::optional<std::string> CNuvoViewerDlg::ChooseFolder(const std::string& preselect) {
     if (folderBrowser) return folderBrowser(preselect);
     const QString chosen = QFileDialog::getExistingDirectory(
-        this, Text(kTextSelectDrive), QString::fromStdString(preselect),
-        QFileDialog::ShowDirsOnly);
+        this, Text(kTextSelectDrive), QString::fromStdString(preselect), QFileDialog::ShowDirsOnly);
     if (chosen.isEmpty()) return std::nullopt;
     return chosen.toStdString();
 }

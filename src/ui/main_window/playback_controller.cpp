@@ -1,9 +1,9 @@
 #include "ui/main_window/playback_controller.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <sys/stat.h>
 
 #include "app/startup.h"
 #include "ui/text/layout_table.h"
@@ -296,8 +296,8 @@ void PlaybackController::ApplyEnabledStates() {
                    kIdUserHidden, kIdSortOldest, kIdSortNewest}) {
         view_.SetEnabled(id, notEmpty);
     }
-    for (int id : {kIdSlower, kIdFaster, kIdPrevFile, kIdStepBack, kIdPause, kIdStepForward,
-                   kIdNextFile}) {
+    for (int id :
+         {kIdSlower, kIdFaster, kIdPrevFile, kIdStepBack, kIdPause, kIdStepForward, kIdNextFile}) {
         view_.SetEnabled(id, open);
     }
     const bool flags = open && bookmarkFlags() != nullptr;
@@ -368,12 +368,27 @@ void PlaybackController::KindFilter(int id) {
     int kind = 0;
     bool shownButton = false;
     switch (id) {
-        case kIdNormalShown: kind = 0; shownButton = true; break;
-        case kIdEventShown: kind = 1; shownButton = true; break;
-        case kIdUserShown: kind = 2; shownButton = true; break;
-        case kIdNormalHidden: kind = 0; break;
-        case kIdEventHidden: kind = 1; break;
-        default: kind = 2; break;
+        case kIdNormalShown:
+            kind = 0;
+            shownButton = true;
+            break;
+        case kIdEventShown:
+            kind = 1;
+            shownButton = true;
+            break;
+        case kIdUserShown:
+            kind = 2;
+            shownButton = true;
+            break;
+        case kIdNormalHidden:
+            kind = 0;
+            break;
+        case kIdEventHidden:
+            kind = 1;
+            break;
+        default:
+            kind = 2;
+            break;
     }
     static constexpr int kShownIds[3] = {kIdNormalShown, kIdEventShown, kIdUserShown};
     static constexpr int kHiddenIds[3] = {kIdNormalHidden, kIdEventHidden, kIdUserHidden};
@@ -588,9 +603,11 @@ void PlaybackController::StepOrBookmark(int id) {
 
 void PlaybackController::SeekToSecond(int t) {
     mainEngine_.SeekTo(std::int64_t(t) * 1000 * 10000);
-    if (fullEngine_ && fullEngine_->GetState() != -1) fullEngine_->SeekTo(std::int64_t(t) * 1000 * 10000);
+    if (fullEngine_ && fullEngine_->GetState() != -1)
+        fullEngine_->SeekTo(std::int64_t(t) * 1000 * 10000);
     currentSec_ = t;
-    if (t >= 0 && t < int(telemetry_.timelineX.size())) seekThumbX_ = telemetry_.timelineX[size_t(t)];
+    if (t >= 0 && t < int(telemetry_.timelineX.size()))
+        seekThumbX_ = telemetry_.timelineX[size_t(t)];
     view_.StartTimer(kTimerSliders);
     SetPositionLabel(t);
 }
@@ -600,10 +617,12 @@ void PlaybackController::SetPositionLabel(int second) {
 }
 
 void PlaybackController::JumpToSecond(int s) {
-    if (s >= 0 && s < int(telemetry_.timelineX.size())) seekThumbX_ = telemetry_.timelineX[size_t(s)];
+    if (s >= 0 && s < int(telemetry_.timelineX.size()))
+        seekThumbX_ = telemetry_.timelineX[size_t(s)];
     view_.StartTimer(kTimerSliders);
     if (mainEngine_.GetState() != -1) mainEngine_.SeekTo(std::int64_t(s) * 1000 * 10000);
-    if (fullEngine_ && fullEngine_->GetState() != -1) fullEngine_->SeekTo(std::int64_t(s) * 1000 * 10000);
+    if (fullEngine_ && fullEngine_->GetState() != -1)
+        fullEngine_->SeekTo(std::int64_t(s) * 1000 * 10000);
     MapMove(s);
     currentSec_ = s;
     SetPositionLabel(s);
@@ -674,7 +693,9 @@ void PlaybackController::ModalCommand(int id) {
         if (view_.FullScreenShown()) ToggleFullScreen();
     }
     Suspend();
-    view_.RunModal(id == kIdAbout ? Modal::kAbout : id == kIdSettings ? Modal::kConfig : Modal::kMemo);
+    view_.RunModal(id == kIdAbout      ? Modal::kAbout
+                   : id == kIdSettings ? Modal::kConfig
+                                       : Modal::kMemo);
     Resume();
 }
 
@@ -716,7 +737,10 @@ bool PlaybackController::Key(int key) {
             savedState_ = mainEngine_.GetState();
             if (!IsRunningOrPaused(savedState_)) return true;
             if (key == kKeySpace) {
-                if (view_.IsShown(kIdPause)) Pause(); else Play();
+                if (view_.IsShown(kIdPause))
+                    Pause();
+                else
+                    Play();
             } else if (key == kKeyEscape) {
                 if (view_.FullScreenShown()) ToggleFullScreen();
             } else if (!view_.FullScreenShown()) {
@@ -790,7 +814,8 @@ void PlaybackController::PositionUpdate() {
     view_.SetLabel(Label::kSpeed, std::to_string(speeds ? v : 0) + " km/h");
     if (!seekDragging_) {
         const auto& tl = telemetry_.timelineX;
-        seekThumbX_ = currentSec_ >= 0 && currentSec_ < int(tl.size()) ? tl[size_t(currentSec_)] : 0;
+        seekThumbX_ =
+            currentSec_ >= 0 && currentSec_ < int(tl.size()) ? tl[size_t(currentSec_)] : 0;
         view_.SetSliderValue(kIdSeekBar, seekThumbX_);
     }
 }
@@ -820,7 +845,8 @@ int PlaybackController::SeekTargetFor(int c) const {
     const int d = int(step * 0.5f);
     const auto& tl = telemetry_.timelineX;
     int s = 0;
-    while (durationSec_ >= 2 && s < int(tl.size()) && tl[size_t(s)] + d < c && s + 1 < durationSec_) {
+    while (durationSec_ >= 2 && s < int(tl.size()) && tl[size_t(s)] + d < c &&
+           s + 1 < durationSec_) {
         ++s;
     }
     return s;
@@ -908,7 +934,8 @@ void PlaybackController::SeekFromBar(int second) {
     view_.StartTimer(kTimerSliders);
     if (IsRunningOrPaused(mainEngine_.GetState())) {
         mainEngine_.SeekTo(std::int64_t(seekTargetSec_) * 1000 * 10000);
-        if (fullEngine_ && fullEngine_->GetState() != -1) fullEngine_->SeekToMs(seekTargetSec_ * 1000);
+        if (fullEngine_ && fullEngine_->GetState() != -1)
+            fullEngine_->SeekToMs(seekTargetSec_ * 1000);
     }
     MapMove(seekTargetSec_);
     currentSec_ = seekTargetSec_;

@@ -197,7 +197,9 @@ class PlaybackController {
     void setBusy(bool on) { busy_ = on; }
     int savedState() const { return savedState_; }
     int videoCount() const { return mainEngine_.GetVideoCount(); }
-    bool recordingOpen() const { return mode_ == ControlMode::kPlaying || mode_ == ControlMode::kPaused; }
+    bool recordingOpen() const {
+        return mode_ == ControlMode::kPlaying || mode_ == ControlMode::kPaused;
+    }
     const Telemetry& telemetry() const { return telemetry_; }
     AnnotationStore& annotations() { return store_; }
     const std::string& lastRecordingsFolder() const { return lastRecordingsFolder_; }

@@ -47,12 +47,24 @@ void CNuvoViewerDlg::SetButtonText(int id, const std::string& text) {
 void CNuvoViewerDlg::SetLabel(Label label, const std::string& text) {
     const QString t = FromUtf8(text);
     switch (label) {
-        case Label::kPosition: positionLabel_->setText(t); break;
-        case Label::kFileName: fileNameLabel_->setText(t); break;
-        case Label::kSpeed: speedLabel_->setText(t); break;
-        case Label::kDistance: distanceValue_->setText(t); break;
-        case Label::kAverageMax: averageMaxValue_->setText(t); break;
-        case Label::kMemo: memoDisplay_->setText(t); break;
+        case Label::kPosition:
+            positionLabel_->setText(t);
+            break;
+        case Label::kFileName:
+            fileNameLabel_->setText(t);
+            break;
+        case Label::kSpeed:
+            speedLabel_->setText(t);
+            break;
+        case Label::kDistance:
+            distanceValue_->setText(t);
+            break;
+        case Label::kAverageMax:
+            averageMaxValue_->setText(t);
+            break;
+        case Label::kMemo:
+            memoDisplay_->setText(t);
+            break;
     }
 }
 

@@ -1,0 +1,175 @@
+// The whole viewer on generated recordings, as a user drives it: choose a folder, see the list,
+// open a row, watch the position move, let the folder play to its end; and the command line.
+
+#include <QListWidget>
+#include <QProcess>
+#include <QTimer>
+#include <QtTest>
+
+#include "media/vst_video_view.h"
+#include "recgen.h"
+#include "recordings/load_rec_dlg.h"
+#include "recordings/rec_list_dlg.h"
+#include "skin/msg_box_dlg.h"
+#include "skin/skin_button.h"
+#include "skin/skin_static.h"
+#include "support/temp_dir.h"
+#include "ui/fullscreen/full_screen_dlg.h"
+#include "ui/fullscreen/video2_dlg.h"
+#include "ui/main_window/nuvo_viewer_dlg.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace nv {
+
+namespace {
+
+// Two 3-second recordings: a two-camera one and a one-camera one.
+void WriteCard(const test::TempDir& dir) {
+    av_log_set_level(AV_LOG_QUIET);
+    recgen::RecordingSpec two;
+    two.durationMs = 3000;
+    recgen::RecordingSpec one = two;
+    one.cameras = 1;
+    one.start.minute = 31;
+    std::string error;
+    std::filesystem::create_directories(dir / "card/NORMAL");
+    QVERIFY(recgen::WriteRecording(two, dir / "card/NORMAL/20261214_093000_N1.mp4", &error));
+    QVERIFY(recgen::WriteRecording(one, dir / "card/NORMAL/20261214_093100_N1.mp4", &error));
+}
+
+MainWindowOptions Options(const test::TempDir& dir) {
+    MainWindowOptions o;
+    o.paths = AppPaths::InFolder(dir / "home");
+    o.languageIndex = 1;
+    o.screenSize = QSize(1920, 1080);
+    return o;
+}
+
+QString PositionText(const CNuvoViewerDlg& w) {
+    return const_cast<CNuvoViewerDlg&>(w).positionLabel()->text();
+}
+
+}  // namespace
+
+class ViewerE2eTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void chooseOpenPlayToTheEnd();
+    void folderWithoutRecordings();
+    void commandLinePlaysAndShoots();
+};
+
+void ViewerE2eTest::chooseOpenPlayToTheEnd() {
+    test::TempDir dir;
+    WriteCard(dir);
+    CNuvoViewerDlg w(Options(dir));
+    w.folderBrowser = [&](const std::string&) { return std::optional(dir / "card/NORMAL"); };
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.button(kIdFolder)->click();
+    QCOMPARE(w.controlMode(), ControlMode::kListed);
+    CIconListBox* list = w.listWindow()->visibleList();
+    QCOMPARE(list, w.listWindow()->shortList());
+    QVERIFY(list->isVisible());
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->item(0)->text(), QString("26.12.14 - 09h30m00s"));
+    QCOMPARE(w.rowMap()->count(), 2);
+
+    // A double click on the first row opens it in both engines.
+    const QRect first = list->visualItemRect(list->item(0));
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, first.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, first.center());
+    QCOMPARE(w.controlMode(), ControlMode::kPlaying);
+    QCOMPARE(w.controller().currentRow(), 0);
+    QCOMPARE(list->RowData(0), 1);
+    QCOMPARE(w.fileNameLabel()->text(), QString("20261214_093000_N1.mp4"));
+    QCOMPARE(PositionText(w), QString("00:00 / 00:03"));
+    QVERIFY(w.videoView()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(w.secondCameraWindow()->isVisible(), 3000);
+    QCOMPARE(w.fullScreenWindow()->engine().GetState(), 0);
+    QVERIFY(!w.fullScreenWindow()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!w.videoView()->CurrentImage().isNull(), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(PositionText(w), QString("00:01 / 00:03"), 3000);
+
+    // Space pauses and plays again.
+    QTest::keyClick(&w, Qt::Key_Space);
+    QCOMPARE(w.controlMode(), ControlMode::kPaused);
+    QVERIFY(w.button(kIdPlay)->isVisible());
+    QTest::keyClick(&w, Qt::Key_Space);
+    QCOMPARE(w.controlMode(), ControlMode::kPlaying);
+
+    // The end moves on to the one-camera recording, and its end returns to Listed.
+    QTRY_COMPARE_WITH_TIMEOUT(w.controller().currentRow(), 1, 8000);
+    QCOMPARE(w.fileNameLabel()->text(), QString("20261214_093100_N1.mp4"));
+    QVERIFY(!w.secondCameraWindow()->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(w.controlMode(), ControlMode::kListed, 8000);
+    QCOMPARE(w.controller().currentRow(), -1);
+    QCOMPARE(list->RowData(0), 0);
+    QCOMPARE(list->RowData(1), 0);
+    QVERIFY(!w.videoView()->isVisible());
+    QVERIFY(w.grab().save(qEnvironmentVariable("NV_BINARY_DIR", QDir::tempPath()) +
+                          "/viewer_listed.png"));
+}
+
+void ViewerE2eTest::folderWithoutRecordings() {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir / "empty");
+    CNuvoViewerDlg w(Options(dir));
+    w.folderBrowser = [&](const std::string&) { return std::optional(dir / "empty"); };
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    bool sawNoRecord = false;
+    std::function<void()> answer = [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<CLoadRecDlg*>(top);
+            if (!box || !box->isVisible() || !box->keysEnabled()) continue;
+            sawNoRecord = box->textLine()->text() == "No Record" && box->okButton()->isVisible();
+            QTest::keyClick(box, Qt::Key_Return);
+            return;
+        }
+        QTimer::singleShot(50, answer);
+    };
+    QTimer::singleShot(50, answer);
+    w.button(kIdFolder)->click();
+    QVERIFY(sawNoRecord);
+    QCOMPARE(w.controlMode(), ControlMode::kEmpty);
+    QVERIFY(!w.listWindow()->isVisible());
+}
+
+void ViewerE2eTest::commandLinePlaysAndShoots() {
+    test::TempDir dir;
+    WriteCard(dir);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir / "config"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const QString card = QString::fromStdString(dir / "card/NORMAL");
+    const QString file = QString::fromStdString(dir / "shot.png");
+
+    QProcess viewer;
+    viewer.setProcessEnvironment(env);
+    viewer.start(NV_VIEWER,
+                 {card, "--play", "20261214_093000_N1", "--start", "2", "--screenshot", file});
+    QVERIFY(viewer.waitForFinished(60000));
+    QCOMPARE(viewer.exitCode(), 0);
+    const QImage shot(file);
+    QCOMPARE(shot.size(), QSize(1024, 600));
+    // Camera 1's red picture fills the video area; camera 2's blue one sits in its corner.
+    const QColor front = shot.pixelColor(300, 200);
+    QVERIFY2(front.red() > 150 && front.blue() < 100, qPrintable(front.name()));
+    const QColor rear = shot.pixelColor(700, 380);
+    QVERIFY2(rear.blue() > 150 && rear.red() < 100, qPrintable(rear.name()));
+
+    // A name that is not listed is reported; the viewer stays with its list.
+    viewer.start(NV_VIEWER, {card, "--play", "20990101_000000_N1", "--screenshot", file});
+    QVERIFY(viewer.waitForFinished(60000));
+    QCOMPARE(viewer.exitCode(), 0);
+    QVERIFY(viewer.readAllStandardError().contains("20990101_000000_N1 is not listed"));
+}
+
+}  // namespace nv
+
+QTEST_MAIN(nv::ViewerE2eTest)
+#include "viewer_e2e_test.moc"
