@@ -88,7 +88,7 @@ int RunConfigDialog(QWidget* owner, const ConfigDialogContext& context) {
 }
 
 CConfig2Dlg::CConfig2Dlg(QWidget* owner, const ConfigDialogContext& context)
-    // Not a child of the owner: disabling the owner must not disable this window.
+    // A window of its own, kept above the owner (showEvent), like the message box.
     : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint),
       owner_(owner),
       context_(context),
@@ -358,6 +358,7 @@ int CConfig2Dlg::exec() {
 }
 
 bool CConfig2Dlg::prepare() {
+    CentreOnOwner();  // where a browser opened before the first showing is placed
     FillTime();
     return Load();
 }
@@ -499,12 +500,13 @@ void CConfig2Dlg::AskApplyDefaults() {
 
 void CConfig2Dlg::ChooseFolder() {
     const QString start = folder_.empty() ? context_.browseStart : QString::fromStdString(folder_);
-    QWidget* parent = isVisible() ? static_cast<QWidget*>(this) : owner_.data();
+    // The browser belongs to this window, also on the first opening before it shows (it is
+    // placed over the window's place then).
     const QString title = Text(kTextSelectDrive);
     const QString chosen =
         context_.chooseFolder
-            ? context_.chooseFolder(parent, title, start)
-            : QFileDialog::getExistingDirectory(parent, title, start, QFileDialog::ShowDirsOnly);
+            ? context_.chooseFolder(this, title, start)
+            : QFileDialog::getExistingDirectory(this, title, start, QFileDialog::ShowDirsOnly);
     if (chosen.isEmpty()) return;
     folder_ = WithTrailingSlash(chosen.toStdString());
     if (context_.configFolder) *context_.configFolder = folder_;
@@ -605,14 +607,20 @@ bool CConfig2Dlg::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+void CConfig2Dlg::CentreOnOwner() {
+    if (!owner_) return;
+    const QRect mainSize = Layout(0, layoutIndex_);
+    move(owner_->window()->geometry().topLeft() +
+         QPoint(mainSize.width() / 2 - width() / 2, mainSize.height() / 2 - height() / 2));
+}
+
 void CConfig2Dlg::showEvent(QShowEvent* event) {
     qApp->installEventFilter(this);
+    CentreOnOwner();
     if (owner_) {
-        QWidget* main = owner_->window();
-        const QRect mainSize = Layout(0, layoutIndex_);
-        move(main->geometry().topLeft() +
-             QPoint(mainSize.width() / 2 - width() / 2, mainSize.height() / 2 - height() / 2));
-        if (QWindow* handle = windowHandle()) handle->setTransientParent(main->windowHandle());
+        if (QWindow* handle = windowHandle()) {
+            handle->setTransientParent(owner_->window()->windowHandle());
+        }
     }
     QDialog::showEvent(event);
 }

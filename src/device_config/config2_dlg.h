@@ -4,7 +4,16 @@
 //
 // The main window opens it with RunConfigDialog from its configuration command, after leaving
 // full screen and pausing playback (and resumes afterwards); the window itself knows nothing of
-// playback.
+// playback:
+//
+//     ConfigDialogContext ctx;
+//     ctx.languageIndex = languageIndex();
+//     ctx.layoutIndex = layoutIndex();
+//     ctx.normalFont = normalFont();
+//     ctx.settingsFile = paths().settingsFile;
+//     ctx.configFolder = &configFolder_;  // empty at start of every run
+//     ctx.browseStart = QString::fromStdString(settings().lastRecordingsFolder);
+//     RunConfigDialog(this, ctx);
 
 #include <QDialog>
 #include <QFont>
@@ -151,6 +160,7 @@ class CConfig2Dlg : public QDialog {
     void OnSlider(int id);
     void ShowTimeSet(bool on);
     void FillTime();
+    void CentreOnOwner();
     QString SetupPath() const;
     // Runs a message box with this window disabled; returns its answer.
     int Message(int kind, const QString& text);

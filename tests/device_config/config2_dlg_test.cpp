@@ -43,7 +43,9 @@ QString ShotPath(const QString& name) {
 // no answer left gets "No" / closes, so a test that did not expect it fails instead of hanging.
 class BoxAnswers {
   public:
-    explicit BoxAnswers(QList<int> buttons = {}) : buttons_(std::move(buttons)) {
+    // With a name, each box is also saved as a picture "NAME_N.png".
+    explicit BoxAnswers(QList<int> buttons = {}, QString shotName = {})
+        : buttons_(std::move(buttons)), shotName_(std::move(shotName)) {
         QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
         timer_.start(5);
     }
@@ -56,10 +58,14 @@ class BoxAnswers {
             if (!box || !box->isVisible() || box->property("answered").toBool()) continue;
             box->setProperty("answered", true);
             texts << box->message;
+            if (!shotName_.isEmpty()) {
+                box->grab().save(ShotPath(QString("%1_%2.png").arg(shotName_).arg(texts.size())));
+            }
             box->button(buttons_.isEmpty() ? kNo : buttons_.takeFirst())->click();
         }
     }
     QList<int> buttons_;
+    QString shotName_;
     QTimer timer_;
 };
 
@@ -688,7 +694,7 @@ void Config2DlgTest::failedWritesAreReportedAndTheWindowStays() {
     auto e = h.Open(pulled);
     QVERIFY(e);
     std::filesystem::remove_all(h.dir / "card");
-    BoxAnswers boxes({kYes, kOk});
+    BoxAnswers boxes({kYes, kOk}, "config_pulled_card");
     e->button(D::kIdOk)->click();
     QCOMPARE(boxes.texts, (QStringList{"Create New Configuration File ?",
                                        QString("setup.cfg: ") + std::strerror(ENOENT)}));
