@@ -1,12 +1,13 @@
 #include "device_config/device_settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "app/app_paths.h"
 #include "app/ini_file.h"
@@ -143,26 +144,64 @@ void ApplyDefaults(DeviceSettings& settings) {
     for (const auto& f : kNumericFields) settings.*(f.field) = TextToInt(f.defaultText);
 }
 
-void ReadSetupText(const std::string& bytes, DeviceSettings& settings) {
-    // Pieces of at most 127 bytes, each ending at a line feed when one comes first; a longer
-    // line is read as several lines.
+namespace {
+
+// Reads the lines at the front of `bytes` and drops them: pieces of at most 127 bytes, each
+// ending at a line feed when one comes first (a longer line is read as several lines). Unless
+// `atEnd`, a last piece that may still grow is kept for the next call.
+void ReadPieces(std::string& bytes, bool atEnd, DeviceSettings& settings) {
+    constexpr std::size_t kPiece = 127;
     std::size_t pos = 0;
     while (pos < bytes.size()) {
-        std::size_t end = std::min(bytes.size(), pos + 127);
+        std::size_t end = std::min(bytes.size(), pos + kPiece);
         const auto lf = bytes.find('\n', pos);
-        if (lf != std::string::npos && lf < end) end = lf + 1;
+        if (lf != std::string::npos && lf < end) {
+            end = lf + 1;
+        } else if (!atEnd && end - pos < kPiece) {
+            break;
+        }
         ReadLine(bytes.substr(pos, end - pos), settings);
         pos = end;
     }
+    bytes.erase(0, pos);
+}
+
+}  // namespace
+
+void ReadSetupText(const std::string& bytes, DeviceSettings& settings) {
+    std::string copy = bytes;
+    ReadPieces(copy, true, settings);
 }
 
 bool ReadSetupFile(const std::string& folder, DeviceSettings& settings) {
-    std::ifstream in(ConfigFilePath(folder, kSetupFileName), std::ios::binary);
-    if (!in) return false;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    ReadSetupText(bytes.str(), settings);
-    return true;
+    // Only a regular file is read: a FIFO or device on the card must not block or flood the
+    // reader. Non-blocking open so that a FIFO without a writer does not hang here either.
+    const std::string path = ConfigFilePath(folder, kSetupFileName);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    // Read in blocks, so that a huge file costs time but no memory.
+    std::string pending;
+    char block[16384];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        pending.append(block, static_cast<std::size_t>(n));
+        ReadPieces(pending, false, settings);
+    }
+    ::close(fd);
+    ReadPieces(pending, true, settings);
+    return ok;
 }
 
 std::string SetupFileText(const DeviceSettings& s) {

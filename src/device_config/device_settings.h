@@ -38,7 +38,8 @@ inline constexpr const char* kFixedProductName = "Dodod Odi Vuzeri";
 void ApplyDefaults(DeviceSettings& settings);
 
 // Reads "setup.cfg" of the folder into the record; keys that do not occur keep their value, and
-// a file that cannot be opened leaves the record unchanged. Returns false in that case.
+// a file that cannot be opened, or is not a regular file (a FIFO, a device), leaves the record
+// unchanged. Returns false in that case, and when reading stopped on an error.
 bool ReadSetupFile(const std::string& folder, DeviceSettings& settings);
 // The same on the file's bytes.
 void ReadSetupText(const std::string& bytes, DeviceSettings& settings);

@@ -1,6 +1,7 @@
 #include "device_config/device_settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -126,6 +127,39 @@ TEST(DeviceSettingsTest, TextsAreTrimmedAndMissingFileChangesNothing) {
     DeviceSettings untouched = Defaults();
     EXPECT_FALSE(ReadSetupFile(dir.path(), untouched));
     EXPECT_EQ(untouched, Defaults());
+}
+
+TEST(DeviceSettingsTest, OnlyRegularFilesAreRead) {
+    TempDir dir;
+    // A FIFO without a writer, and a link to one, neither block nor change the record.
+    std::filesystem::create_directories(dir / "fifo");
+    ASSERT_EQ(::mkfifo((dir / "fifo/setup.cfg").c_str(), 0600), 0);
+    std::filesystem::create_directories(dir / "link");
+    std::filesystem::create_symlink(dir / "fifo/setup.cfg", dir / "link/setup.cfg");
+    std::filesystem::create_directories(dir / "dir/setup.cfg");
+    for (const char* folder : {"fifo", "link", "dir"}) {
+        DeviceSettings s = Defaults();
+        EXPECT_FALSE(ReadSetupFile(dir / folder, s)) << folder;
+        EXPECT_EQ(s, Defaults()) << folder;
+    }
+
+    // A big file is read in blocks: lines that straddle a block and pieces of 127 bytes come
+    // out as from the bytes at once.
+    std::string big;
+    for (int i = 0; big.size() < 70000; ++i) {
+        big += std::string(std::size_t(i % 300), 'x') + "\r\n";
+        if (i % 97 == 0) big += "SPK Vol : " + std::to_string(i % 6) + "\r\n";
+        if (i % 89 == 0) big += std::string(100, '-') + "Display : " + std::to_string(i) + "\n";
+    }
+    big += "Event Beep : 0";
+    WriteFile(dir / "big/setup.cfg", big);
+    DeviceSettings fromFile = Defaults();
+    DeviceSettings fromText = Defaults();
+    EXPECT_TRUE(ReadSetupFile(dir / "big", fromFile));
+    ReadSetupText(big, fromText);
+    EXPECT_EQ(fromFile, fromText);
+    EXPECT_EQ(fromFile.BEEP, 0);
+    EXPECT_NE(fromFile.DISPLAY, 0);
 }
 
 TEST(DeviceSettingsTest, FailedWriteKeepsTheOldFileAndSaysWhy) {

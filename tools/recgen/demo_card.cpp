@@ -1,11 +1,13 @@
 // The demo card: a folder tree laid out like the recorder's card, one drive around the map's
 // default centre cut into recordings, an event with a hard braking, a one-camera recording and
-// one without GPS. Generated once; a complete card is left alone.
+// one without GPS, and the recorder's configuration folder. Generated once; a complete card is
+// left alone.
 
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
+#include "device_config/device_settings.h"
 #include "recgen.h"
 
 namespace nv::recgen {
@@ -13,6 +15,7 @@ namespace {
 
 constexpr const char* kMarker = ".nuvoviewer-demo-card";
 constexpr const char* kVersion = "1";
+constexpr const char* kConfigFolder = "CONFIG";
 
 struct DemoRecording {
     const char* folder;
@@ -51,6 +54,26 @@ DateTime startOf(const char* name) {
 
 }  // namespace
 
+bool WriteDemoConfigFolder(const std::string& dir, std::string* error) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(dir) / kConfigFolder;
+    std::error_code ec;
+    // A folder that is there is the user's: whatever was saved or removed in it stays so.
+    if (fs::exists(fs::symlink_status(folder, ec))) return true;
+    fs::create_directories(folder, ec);
+    if (ec) {
+        if (error) *error = "cannot create " + folder.string() + ": " + ec.message();
+        return false;
+    }
+    DeviceSettings settings;
+    ApplyDefaults(settings);
+    settings.HW_VERSION = "1.0";
+    settings.SW_VERSION = "2.4.1";
+    settings.SHOCK_SENSITIVITY_Z = 5;
+    settings.FRAME_RATE = 3;
+    return WriteSetupFile(folder.string(), settings, error);
+}
+
 bool WriteDemoCard(const std::string& dir, bool* written, std::string* error) {
     namespace fs = std::filesystem;
     if (written) *written = false;
@@ -67,7 +90,7 @@ bool WriteDemoCard(const std::string& dir, bool* written, std::string* error) {
         complete = fs::is_regular_file(root / rec.folder / rec.name, ec) &&
                    fs::file_size(root / rec.folder / rec.name, ec) > 0;
     }
-    if (complete) return true;
+    if (complete) return WriteDemoConfigFolder(dir, error);
 
     fs::remove(root / kMarker, ec);
     for (const auto& rec : kCard) {
@@ -106,6 +129,7 @@ bool WriteDemoCard(const std::string& dir, bool* written, std::string* error) {
             return false;
         }
     }
+    if (!WriteDemoConfigFolder(dir, error)) return false;
     std::ofstream marker(root / kMarker);
     marker << kVersion << "\n";
     if (!marker) {

@@ -70,6 +70,9 @@ bool WriteRecording(const RecordingSpec& spec, const std::string& path, std::str
 // Writes the demo card under dir unless it is already there and complete. *written tells
 // whether anything was generated.
 bool WriteDemoCard(const std::string& dir, bool* written, std::string* error);
+// The card's configuration folder "CONFIG" with a "setup.cfg" from the viewer's own writer;
+// left alone when the folder is already there.
+bool WriteDemoConfigFolder(const std::string& dir, std::string* error);
 
 // The RMC sentence ("$GPRMC,...*CS") of one fix, as the generator writes it.
 std::string RmcSentence(const DateTime& at, int timeChars, bool valid, double lat, double lng,
