@@ -101,6 +101,31 @@ void ViewerE2eTest::chooseOpenPlayToTheEnd() {
     QTest::keyClick(&w, Qt::Key_Space);
     QCOMPARE(w.controlMode(), ControlMode::kPlaying);
 
+    // The configuration window suspends playback; cancelling its first folder choice closes it
+    // and playback goes on.
+    bool asked = false;
+    bool pausedMeanwhile = false;
+    w.configFolderBrowser = [&](QWidget*, const QString&, const QString&) {
+        asked = true;
+        pausedMeanwhile = w.controlMode() == ControlMode::kPaused;
+        return QString();
+    };
+    // It first tells the user to choose a folder.
+    QTimer boxAnswer;
+    connect(&boxAnswer, &QTimer::timeout, [] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<CMsgBoxDlg*>(top); box && box->isVisible()) {
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+        }
+    });
+    boxAnswer.start(50);
+    w.button(kIdSettings)->click();
+    boxAnswer.stop();
+    QVERIFY(asked);
+    QVERIFY(pausedMeanwhile);
+    QCOMPARE(w.controlMode(), ControlMode::kPlaying);
+
     // The end moves on to the one-camera recording, and its end returns to Listed.
     QTRY_COMPARE_WITH_TIMEOUT(w.controller().currentRow(), 1, 8000);
     QCOMPARE(w.fileNameLabel()->text(), QString("20261214_093100_N1.mp4"));

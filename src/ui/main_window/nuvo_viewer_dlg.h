@@ -18,6 +18,7 @@
 
 #include "app/app_paths.h"
 #include "app/settings.h"
+#include "device_config/config2_dlg.h"
 #include "media/playback_engine.h"
 #include "ui/main_window/control_ids.h"
 #include "ui/main_window/playback_controller.h"
@@ -158,6 +159,8 @@ class CNuvoViewerDlg : public QDialog, public IControllerView {
 
     // Replaces the folder browser (tests answer it themselves).
     std::function<std::optional<std::string>(const std::string& preselect)> folderBrowser;
+    // Replaces the configuration window's folder browser.
+    FolderChooser configFolderBrowser;
 
     // Timers (identifier and period beside each).
     QTimer sliderRepaintTimer;  // 1: 100 ms, one-shot: repaint the three sliders
@@ -236,6 +239,8 @@ class CNuvoViewerDlg : public QDialog, public IControllerView {
     CVideo2Dlg* video2_ = nullptr;
     CFullScreenDlg* full_ = nullptr;
     std::unique_ptr<PlaybackController> controller_;
+    // The configuration folder of this run: empty at every start.
+    std::string configFolder_;
 };
 
 // A colour written as 0xBBGGRR.

@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 
 #include "app/startup.h"
+#include "device_config/config2_dlg.h"
 #include "media/audio_output.h"
 #include "media/vst_video_view.h"
 #include "recordings/load_rec_dlg.h"
@@ -217,9 +218,20 @@ void CNuvoViewerDlg::RunModal(Modal which) {
             about.exec();
             break;
         }
-        case Modal::kConfig:
+        case Modal::kConfig: {
+            ConfigDialogContext ctx;
+            ctx.languageIndex = languageIndex_;
+            ctx.layoutIndex = layoutIndex_;
+            ctx.normalFont = normalFont_;
+            ctx.settingsFile = paths_.settingsFile;
+            ctx.configFolder = &configFolder_;
+            ctx.browseStart = QString::fromStdString(controller_->lastRecordingsFolder());
+            ctx.chooseFolder = configFolderBrowser;
+            RunConfigDialog(this, ctx);
+            break;
+        }
         case Modal::kMemo:
-            // Their windows come with the configuration and memo work.
+            // The memo window comes with the memo work.
             break;
     }
 }
