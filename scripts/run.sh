@@ -16,7 +16,8 @@ if [ -x build/release/tools/nuvoviewer-gen ]; then
         mkdir -p "$(dirname "$settings")"
         printf '[SYSTEM]\nDIR=%s/\n' "$demo" >"$settings"
     fi
-    echo "Demo card: $demo (choose it with the folder button at the top right)"
+    echo "Demo card: $demo"
+    [ $# -eq 0 ] && set -- "$demo"
 else
     echo "The demo card generator is not built yet; the viewer starts without it."
 fi

@@ -1511,6 +1511,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "skinart: cannot write the application icon\n");
         return 1;
     }
+    // The desktop's icon theme sizes, each drawn at its own size so small ones stay crisp.
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QString dir = outDir + QStringLiteral("/../icon/hicolor/%1x%1").arg(size);
+        QDir().mkpath(dir);
+        if (!AppIcon(size).save(dir + "/nuvoviewer.png", "PNG")) {
+            std::fprintf(stderr, "skinart: cannot write the %d px icon\n", size);
+            return 1;
+        }
+    }
     std::printf("skinart: %zu pictures written to %s\n", pictures.size(), qPrintable(outDir));
     return 0;
 }
