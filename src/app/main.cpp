@@ -3,8 +3,10 @@
 //   nuvoviewer [FOLDER]              run the viewer; with a folder, load it at start
 //   --play BASENAME                  after loading, open that recording
 //   --start SECONDS                  with --play, seek there and keep playing
-//   --screenshot FILE                when the start-up work is done, save what the viewer shows
-//                                    as PNG and exit
+//   --large-map                      show the large map window instead of the small one
+//   --screenshot FILE                when the start-up work is done (and the shown maps have
+//                                    their tiles, at most 10 s), save what the viewer shows as
+//                                    PNG and exit
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -84,6 +86,9 @@ int main(int argc, char** argv) {
         "When the start-up work is done (with --play, once the start second is shown), save "
         "every shown window of the viewer at its place into FILE (PNG) and exit.",
         "FILE");
+    const QCommandLineOption largeMap("large-map",
+                                      "Show the large map window instead of the small one.");
+    parser.addOption(largeMap);
     parser.addOption(play);
     parser.addOption(start);
     parser.addOption(screenshot);
@@ -130,6 +135,7 @@ int main(int argc, char** argv) {
     int status = 0;
     auto startUp = [&] {
         nv::PlaybackController& c = window.controller();
+        if (parser.isSet(largeMap)) c.setMapSize("1");
         if (!folder.isEmpty()) c.LoadFolder(folder.toStdString());
         bool playing = false;
         if (parser.isSet(play)) {
@@ -158,8 +164,15 @@ int main(int argc, char** argv) {
             WaitFor([] { return false; }, 300);  // the last pictures reach the screen
             // One position update, so the speed and the gauge show the second too.
             c.Timer(nv::kTimerPosition);
+            // The maps stay at that second while their pages finish.
+            window.mapTimer.stop();
+            c.Timer(nv::kTimerMap);
         } else {
             QApplication::processEvents();
+        }
+        // Shown map pages ready with their visible tiles loaded (or failed), at most 10 s.
+        if (WaitFor([&] { return window.MapPagesSettled(); }, 10000)) {
+            WaitFor([] { return false; }, 300);  // the tiles reach the screen
         }
         if (!SaveScreenshot(window, parser.value(screenshot))) {
             std::fprintf(stderr, "nuvoviewer: cannot write %s\n",

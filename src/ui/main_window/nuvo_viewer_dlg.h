@@ -19,6 +19,8 @@
 #include "app/app_paths.h"
 #include "app/settings.h"
 #include "device_config/config2_dlg.h"
+#include "maps/map_page.h"
+#include "maps/map_state.h"
 #include "media/playback_engine.h"
 #include "ui/main_window/control_ids.h"
 #include "ui/main_window/playback_controller.h"
@@ -38,6 +40,9 @@ class CVstVideoView;
 class CRecListDlg;
 class CVideo2Dlg;
 class CFullScreenDlg;
+class CSmallMapDlg;
+class CLargeMapDlg;
+class CMapDlg;
 
 inline constexpr int kGaugeImageCount = 88;
 
@@ -110,6 +115,31 @@ class CNuvoViewerDlg : public QDialog, public IControllerView {
 
     int readyMapCount() const { return readyMapCount_; }
 
+    // ---- Map windows (map_display.cpp)
+    CSmallMapDlg* smallMapWindow() const { return smallMap_; }
+    CLargeMapDlg* largeMapWindow() const { return largeMap_; }
+    MapState& mapState() { return mapState_; }
+    const MapSettings& mapSettings() const { return mapSettings_; }
+    // True when every shown map page is ready and shows its tiles (asks the pages again).
+    bool MapPagesSettled();
+    // Places the map windows after the main window moved (once a page has loaded).
+    void FollowMapWindows();
+    // Map windows take input only while they or the main window are in front.
+    void EnableMapWindowsForFocus();
+
+  private:
+    void BuildMapWindows();
+    CMapDlg* MapWindowOf(MapWindow map) const;
+    void MapPageReady(MapWindow map);
+    void MapKey(int key);
+    void ShowSmallMapInstead(bool small);
+    CSmallMapDlg* smallMap_ = nullptr;
+    CLargeMapDlg* largeMap_ = nullptr;
+    MapState mapState_;
+    MapSettings mapSettings_;
+    std::string trackSent_[2];  // the recording whose track each map page has
+
+  public:
     // Exit command: asks, then saves the settings, removes the work files and closes.
     void ExitViewer() { controller_->ExitViewer(); }
 

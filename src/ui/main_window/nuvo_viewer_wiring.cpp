@@ -10,6 +10,7 @@
 
 #include "app/startup.h"
 #include "device_config/config2_dlg.h"
+#include "maps/map_dlg.h"
 #include "media/audio_output.h"
 #include "media/vst_video_view.h"
 #include "recordings/load_rec_dlg.h"
@@ -96,6 +97,8 @@ void CNuvoViewerDlg::BuildChildWindows() {
     video1_->hide();
     mainEngine_.SetParserOption(0);
     mainEngine_.AttachWindows(video1_, video2_->videoView());
+
+    BuildMapWindows();
 }
 
 void CNuvoViewerDlg::FullScreenKey(int key) {
@@ -187,6 +190,7 @@ void CNuvoViewerDlg::moveEvent(QMoveEvent* event) {
 QList<QWidget*> CNuvoViewerDlg::VisibleWindows() const {
     QList<QWidget*> out;
     for (QWidget* w : {static_cast<QWidget*>(const_cast<CNuvoViewerDlg*>(this)),
+                       static_cast<QWidget*>(smallMap_), static_cast<QWidget*>(largeMap_),
                        static_cast<QWidget*>(video2_), static_cast<QWidget*>(full_)}) {
         if (w && w->isVisible()) out << w;
     }

@@ -1,5 +1,6 @@
 // The main window as the playback controller sees it: enabled and shown states, labels, the
-// gauge, the sliders, the tool tips and the child windows it shows and hides.
+// gauge, the sliders, the tool tips and the child windows it shows and hides (the map windows
+// are in map_display.cpp).
 
 #include <QCursor>
 #include <QListWidget>
@@ -164,20 +165,6 @@ void CNuvoViewerDlg::EnableListWindow(bool on) {
 void CNuvoViewerDlg::ShowGraph(bool) {
     // The graph window comes with the graph work.
 }
-
-bool CNuvoViewerDlg::MapExists(MapWindow) const {
-    return false;
-}
-
-bool CNuvoViewerDlg::MapShown(MapWindow) const {
-    return false;
-}
-
-void CNuvoViewerDlg::ShowMap(MapWindow, bool) {}
-
-void CNuvoViewerDlg::CentreMap(MapWindow, const std::string&, const std::string&) {}
-
-void CNuvoViewerDlg::ShowMapPosition(MapWindow, double, double) {}
 
 bool CNuvoViewerDlg::FullScreenExists() const {
     return full_ != nullptr;
