@@ -48,7 +48,9 @@ void CMapDlg::CheckReady() {
     readyTimer.stop();
     const int state = browser_->ReadyState();
     if (state != 3 && state != 4) {
-        browser_->Refresh();
+        // A load still under way is left to finish: refreshing it would start it over, and a
+        // slow start would never get to the end.
+        if (!browser_->loading()) browser_->Refresh();
         readyTimer.start(kNextReadyCheckMs);
         return;
     }

@@ -90,6 +90,7 @@ CExplorer1::CExplorer1(QWidget* parent) : QWebEngineView(parent) {
     // A cancelled callback navigation also ends with a failed load: only the page's own load
     // counts.
     connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        loading_ = false;
         if (ok && url().toString() == pageAddress_) ready_ = true;
     });
 }
@@ -97,11 +98,15 @@ CExplorer1::CExplorer1(QWidget* parent) : QWebEngineView(parent) {
 void CExplorer1::Navigate(const QString& path) {
     pageAddress_ = QUrl::fromLocalFile(path).toString();
     ready_ = false;
+    loading_ = true;
+    ++loads_;
     load(QUrl(pageAddress_));
 }
 
 void CExplorer1::Refresh() {
     ready_ = false;
+    loading_ = true;
+    ++loads_;
     if (url().isEmpty()) {
         load(QUrl(pageAddress_));
     } else {

@@ -51,6 +51,10 @@ class CExplorer1 : public QWebEngineView {
     // 4 complete, 1 loading (as the platform's ready states).
     int ReadyState() const { return ready_ ? 4 : 1; }
     void Refresh();
+    // A load of the page has started and not finished.
+    bool loading() const { return loading_; }
+    // Loads started so far (the first one and every refresh).
+    int loadCount() const { return loads_; }
     QString pageAddress() const { return pageAddress_; }
 
   signals:
@@ -60,6 +64,8 @@ class CExplorer1 : public QWebEngineView {
   private:
     QString pageAddress_;
     bool ready_ = false;
+    bool loading_ = false;
+    int loads_ = 0;
 };
 
 }  // namespace nv

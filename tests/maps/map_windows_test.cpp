@@ -1,0 +1,415 @@
+// The map pages in the real browser engine, offscreen and without the network: the keyless page
+// against a generated tile folder, the Google and Daum pages against local fakes of their
+// script interfaces. Calls from the host move markers and maps, clicks on the page reach the
+// host as callbacks, and the map windows swap, dock and float as the main window asks.
+
+#include <QWebEnginePage>
+#include <QtTest>
+#include <cmath>
+#include <set>
+
+#include "maps/map_dlg.h"
+#include "maps/map_page.h"
+#include "skin/skin_button.h"
+#include "support/temp_dir.h"
+#include "tile_folder.h"
+#include "ui/main_window/nuvo_viewer_dlg.h"
+
+namespace nv {
+
+namespace {
+
+constexpr int kLoadMs = 30000;
+
+QString FakeScript(const char* name) {
+    return QUrl::fromLocalFile(QStringLiteral(NV_MAP_FAKES "/") + name).toString();
+}
+
+constexpr const char* kDaumKey = "0123456789abcdef0123456789abcdef01234567";
+
+enum class Provider { kKeyless, kFakes, kMissing };
+
+// A settings file for a page: the keyless page on a tile folder, the provider pages on the
+// fakes, or a Google script that does not exist.
+std::string SettingsFor(const test::TempDir& dir, Provider provider) {
+    std::string ini = "[MAP]\n";
+    switch (provider) {
+        case Provider::kKeyless:
+            ini += "TILES=" +
+                   QUrl::fromLocalFile(QString::fromStdString(dir / "tiles"))
+                       .toString()
+                       .toStdString() +
+                   "/{z}/{x}/{y}.png\n";
+            break;
+        case Provider::kFakes:
+            ini +=
+                "GOOGLE_SCRIPT=" + FakeScript("fake_google.js").toStdString() + "?sensor=false\n";
+            ini += "DAUM_SCRIPT=" + FakeScript("fake_daum.js").toStdString() + "\n";
+            ini += std::string("DAUM_KEY=") + kDaumKey + "\n";
+            break;
+        case Provider::kMissing:
+            ini += "GOOGLE_SCRIPT=" +
+                   QUrl::fromLocalFile(QString::fromStdString(dir / "none.js"))
+                       .toString()
+                       .toStdString() +
+                   "\n";
+            break;
+    }
+    const std::string path = dir / "nuvoviewer.ini";
+    test::WriteFile(path, ini);
+    return path;
+}
+
+void WriteTiles(const test::TempDir& dir) {
+    tiles::Area area;
+    area.south = 37.49;
+    area.north = 37.52;
+    area.west = 126.77;
+    area.east = 126.83;
+    area.minZoom = 15;
+    area.maxZoom = 16;
+    QVERIFY(tiles::WriteTileFolder(dir / "tiles", area) > 0);
+}
+
+// Runs a script in the page and waits for its value.
+QVariant Eval(CMapDlg& w, const QString& script) {
+    QVariant out;
+    bool done = false;
+    w.browser()->page()->runJavaScript(script, [&](const QVariant& v) {
+        out = v;
+        done = true;
+    });
+    QTest::qWaitFor([&] { return done; }, 10000);
+    return out;
+}
+
+// One map window on its own, with the main window's corner fixed.
+struct Single {
+    test::TempDir dir;
+    MapState state;
+    std::unique_ptr<CMapDlg> window;
+
+    Single(Provider provider, MapPageVariant variant, bool large = false, bool files = true) {
+        if (provider == Provider::kKeyless) WriteTiles(dir);
+        const MapSettings settings = ReadMapSettings(SettingsFor(dir, provider));
+        if (files) WriteMapFiles(dir / "work", variant, settings);
+        const QString work = QString::fromStdString(dir / "work");
+        if (large) {
+            window = std::make_unique<CLargeMapDlg>(nullptr, work, &state);
+        } else {
+            window = std::make_unique<CSmallMapDlg>(nullptr, work, &state);
+        }
+        window->mainTopLeft = [] { return QPoint(600, 100); };
+        window->Start();
+    }
+    bool WaitReady() {
+        return QTest::qWaitFor([&] { return window->pageReady(); }, kLoadMs);
+    }
+};
+
+MainWindowOptions Options(const test::TempDir& dir, int language) {
+    MainWindowOptions o;
+    o.paths = AppPaths::InFolder(dir.path());
+    o.languageIndex = language;
+    o.screenSize = QSize(1920, 1080);
+    return o;
+}
+
+}  // namespace
+
+class MapWindowsTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void keylessPageFollowsAGeneratedDrive();
+    void scrollOffMovesOnlyTheMarker_data();
+    void scrollOffMovesOnlyTheMarker();
+    void googleOnlyPageIgnoresZoomAndMode();
+    void googleAndDaumPageReportsZoomAndMode();
+    void noMapWithoutTheProvider();
+    void readinessPollsAndRefreshes();
+    void positionsTheMapCannotShowAreNeverSent();
+    void smallToLargeSwapKeepsTheMapState();
+    void largeWindowDocksFloatsAndFollows();
+};
+
+void MapWindowsTest::keylessPageFollowsAGeneratedDrive() {
+    Single s(Provider::kKeyless, MapPageVariant::kKeyless);
+    QVERIFY(s.WaitReady());
+    s.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    QCOMPARE(s.window->browser()->geometry(), QRect(3, 3, 294, 144));
+    QVERIFY(s.window->SetMarker("1"));
+
+    // A drive north-east from the start at about 50 km/h, one fix a second.
+    std::vector<TrackPoint> drive;
+    for (int t = 0; t < 60; ++t)
+        drive.push_back({37.5016902 + t * 0.0001, 126.789332 + t * 0.00008});
+    QVERIFY(s.window->SetTrack(drive));
+    for (int t = 0; t < 60; t += 15) {
+        QVERIFY(s.window->ShowPosition(drive[size_t(t)].latitude, drive[size_t(t)].longitude));
+        const QVariantList marker =
+            Eval(*s.window,
+                 "var p = vehicle.getLatLng(), c = map.getCenter(); [p.lat, p.lng, c.lat, c.lng]")
+                .toList();
+        QCOMPARE(marker.size(), 4);
+        QVERIFY(std::abs(marker[0].toDouble() - drive[size_t(t)].latitude) < 1e-6);
+        QVERIFY(std::abs(marker[1].toDouble() - drive[size_t(t)].longitude) < 1e-6);
+        // Following: the map is centred on the vehicle (to the pixel).
+        QVERIFY(std::abs(marker[2].toDouble() - drive[size_t(t)].latitude) < 1e-4);
+        QVERIFY(std::abs(marker[3].toDouble() - drive[size_t(t)].longitude) < 1e-4);
+    }
+    QCOMPARE(Eval(*s.window, "track.getLatLngs().length").toInt(), 60);
+    QCOMPARE(Eval(*s.window, "map.hasLayer(vehicle)").toBool(), true);
+
+    // The tiles asked for are those around the vehicle at zoom 15, and they loaded.
+    QVERIFY(QTest::qWaitFor([&] { return s.window->Settled(); }, kLoadMs));
+    const TrackPoint last = drive[45];
+    const int vx = tiles::TileX(last.longitude, 15), vy = tiles::TileY(last.latitude, 15);
+    const QStringList asked =
+        Eval(*s.window,
+             "Array.prototype.map.call(document.querySelectorAll('img.leaflet-tile'), "
+             "function (i) { return i.src.split('/').slice(-3).join('/') + "
+             "(i.complete && i.naturalWidth > 0 ? '' : '!'); }).join(' ')")
+            .toString()
+            .split(' ', Qt::SkipEmptyParts);
+    QVERIFY(!asked.isEmpty());
+    QVERIFY2(asked.contains(QStringLiteral("15/%1/%2.png").arg(vx).arg(vy)),
+             qPrintable(asked.join(' ')));
+    for (const QString& tile : asked) {
+        const QStringList zxy = QString(tile).remove(".png").split('/');
+        QCOMPARE(zxy.size(), 3);
+        QCOMPARE(zxy[0], QStringLiteral("15"));
+        QVERIFY2(std::abs(zxy[1].toInt() - vx) <= 2 && std::abs(zxy[2].toInt() - vy) <= 2,
+                 qPrintable(tile));
+    }
+}
+
+void MapWindowsTest::scrollOffMovesOnlyTheMarker_data() {
+    QTest::addColumn<int>("provider");
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<QString>("where");  // marker and centre latitudes
+    const QString google = "[gmarker.getPosition().lat(), gmap.getCenter().lat()]";
+    QTest::newRow("keyless") << int(Provider::kKeyless) << int(MapPageVariant::kKeyless)
+                             << "[vehicle.getLatLng().lat, map.getCenter().lat]";
+    QTest::newRow("Google and Daum")
+        << int(Provider::kFakes) << int(MapPageVariant::kGoogleDaum) << google;
+    QTest::newRow("Google only") << int(Provider::kFakes) << int(MapPageVariant::kGoogle) << google;
+}
+
+void MapWindowsTest::scrollOffMovesOnlyTheMarker() {
+    QFETCH(int, provider);
+    QFETCH(int, variant);
+    QFETCH(QString, where);
+    Single s{Provider(provider), MapPageVariant(variant)};
+    QVERIFY(s.WaitReady());
+    s.window->show();
+    QVERIFY(s.window->SetMarker("1"));
+    QVERIFY(s.window->ShowPosition(37.51, 126.80));
+    // Following: centred to the pixel.
+    QTRY_VERIFY(std::abs(Eval(*s.window, where).toList().value(1).toDouble() - 37.51) < 1e-4);
+
+    // The page's own button turns following off and tells the host.
+    Eval(*s.window, "document.getElementById('btnScrollOff').click()");
+    QTRY_COMPARE(s.state.mapScroll, std::string("0"));
+    QCOMPARE(Eval(*s.window, "getComputedStyle(document.getElementById('btnScrollOff')).display")
+                 .toString(),
+             QStringLiteral("none"));
+    const double centre = Eval(*s.window, where).toList().value(1).toDouble();
+    QVERIFY(s.window->ShowPosition(37.505, 126.795));
+    const QVariantList at = Eval(*s.window, where).toList();
+    QCOMPARE(at.value(0).toDouble(), 37.505);
+    QCOMPARE(at.value(1).toDouble(), centre);
+
+    // And back on from the host: the map follows again.
+    QVERIFY(s.window->webPage().Call("changeMapScroll", "1"));
+    QTRY_COMPARE(s.state.mapScroll, std::string("1"));
+    QVERIFY(s.window->ShowPosition(37.506, 126.796));
+    QTRY_VERIFY(std::abs(Eval(*s.window, where).toList().value(1).toDouble() - 37.506) < 1e-4);
+}
+
+void MapWindowsTest::googleOnlyPageIgnoresZoomAndMode() {
+    Single s(Provider::kFakes, MapPageVariant::kGoogle);
+    QVERIFY(s.WaitReady());
+    s.window->show();
+    QCOMPARE(Eval(*s.window, "typeof changeZoom + ' ' + typeof changeMapMode").toString(),
+             QStringLiteral("undefined undefined"));
+    s.window->SyncState();
+    s.window->webPage().Call("changeZoom", "16", "4");
+    s.window->webPage().Call("changeMapMode", "1");
+    QCOMPARE(Eval(*s.window, "gmap.getZoom()").toInt(), 15);
+    QCOMPARE(Eval(*s.window, "getComputedStyle(document.getElementById('googleMap')).display")
+                 .toString(),
+             QStringLiteral("block"));
+    // Its zoom button works without a report; its style button reports.
+    Eval(*s.window, "document.getElementById('btnZoomIn').click()");
+    QCOMPARE(Eval(*s.window, "gmap.getZoom()").toInt(), 16);
+    Eval(*s.window, "document.getElementById('btnChangeSatellite').click()");
+    QTRY_COMPARE(s.state.mapStyle, std::string("1"));
+    QCOMPARE(Eval(*s.window, "gmap.getMapTypeId()").toString(), QStringLiteral("hybrid"));
+    QCOMPARE(s.state.googleZoom, std::string("15"));
+    QCOMPARE(s.state.mapMode, std::string("0"));
+    QCOMPARE(Eval(*s.window, "document.getElementById('btnChangeMapDaum') === null").toBool(),
+             true);
+}
+
+void MapWindowsTest::googleAndDaumPageReportsZoomAndMode() {
+    Single s(Provider::kFakes, MapPageVariant::kGoogleDaum);
+    QVERIFY(s.WaitReady());
+    s.window->show();
+    QVERIFY(Eval(*s.window, "fakeDaumAddress")
+                .toString()
+                .endsWith(QStringLiteral("?apikey=") + kDaumKey));
+    QVERIFY(s.window->webPage().Call("changeZoom", "16", "4"));
+    QTRY_COMPARE(s.state.googleZoom, std::string("16"));
+    QTRY_COMPARE(s.state.daumLevel, std::string("4"));
+    // Daum shown: the zoom buttons act on its level.
+    Eval(*s.window, "document.getElementById('btnChangeMapDaum').click()");
+    QTRY_COMPARE(s.state.mapMode, std::string("1"));
+    QCOMPARE(Eval(*s.window, "getComputedStyle(document.getElementById('googleMap')).display")
+                 .toString(),
+             QStringLiteral("none"));
+    Eval(*s.window, "document.getElementById('btnZoomIn').click()");
+    QTRY_COMPARE(s.state.daumLevel, std::string("3"));
+    QCOMPARE(s.state.googleZoom, std::string("16"));
+    Eval(*s.window, "document.getElementById('btnChangeMapGoogle').click()");
+    QTRY_COMPARE(s.state.mapMode, std::string("0"));
+}
+
+void MapWindowsTest::noMapWithoutTheProvider() {
+    Single s(Provider::kMissing, MapPageVariant::kGoogle);
+    QVERIFY(s.WaitReady());
+    s.window->show();
+    QCOMPARE(Eval(*s.window, "document.body.innerText.trim()").toString(),
+             QStringLiteral("No Map"));
+    // Script calls then do nothing.
+    QVERIFY(s.window->ShowPosition(37.5, 126.8));
+    s.window->SyncState();
+    QCOMPARE(Eval(*s.window, "document.body.innerText.trim()").toString(),
+             QStringLiteral("No Map"));
+    QCOMPARE(s.state, MapState());
+}
+
+void MapWindowsTest::readinessPollsAndRefreshes() {
+    // No page yet: the browser stays collapsed and is refreshed every second.
+    Single s(Provider::kKeyless, MapPageVariant::kKeyless, false, false);
+    QVERIFY(QTest::qWaitFor([&] { return s.window->browser()->loadCount() >= 3; }, 10000));
+    QCOMPARE(s.window->readyTimer.interval(), 1000);
+    QVERIFY(!s.window->pageReady());
+    QCOMPARE(s.window->browser()->size(), QSize(0, 0));
+    QVERIFY(!s.window->SetMarker("1"));  // no document yet
+    WriteMapFiles(s.dir / "work", MapPageVariant::kKeyless, MapSettings());
+    QVERIFY(s.WaitReady());
+    QCOMPARE(s.window->browser()->geometry(), QRect(3, 3, 294, 144));
+    QVERIFY(s.window->SetMarker("1"));
+    // The small window removes the page files 4 s after its page is ready.
+    auto* small = static_cast<CSmallMapDlg*>(s.window.get());
+    QVERIFY(small->deleteFilesTimer.isActive());
+    QCOMPARE(small->deleteFilesTimer.interval(), 4000);
+}
+
+void MapWindowsTest::positionsTheMapCannotShowAreNeverSent() {
+    Single s(Provider::kKeyless, MapPageVariant::kKeyless);
+    QVERIFY(s.WaitReady());
+    const int calls = s.window->webPage().callCount();
+    QVERIFY(!s.window->ShowPosition(9.5, 126.8));
+    QVERIFY(!s.window->ShowPosition(37.5, 0.0));
+    QCOMPARE(s.window->webPage().callCount(), calls);
+    QVERIFY(s.window->ShowPosition(37.5, 126.8));
+    QCOMPARE(s.window->webPage().callCount(), calls + 1);
+}
+
+void MapWindowsTest::smallToLargeSwapKeepsTheMapState() {
+    test::TempDir dir;
+    SettingsFor(dir, Provider::kFakes);
+    MainWindowOptions o = Options(dir, 0);
+    o.paths.settingsFile = dir / "nuvoviewer.ini";
+    CNuvoViewerDlg w(o);
+    w.show();
+    QVERIFY(QTest::qWaitFor([&] { return w.readyMapCount() == 2; }, kLoadMs));
+    CSmallMapDlg& small = *w.smallMapWindow();
+    CLargeMapDlg& large = *w.largeMapWindow();
+    w.ShowMap(MapWindow::kSmall, true);
+    QVERIFY(small.isVisible());
+    QCOMPARE(small.geometry().topLeft(), w.frameGeometry().topLeft() + QPoint(10, 42));
+
+    // The user changes every setting on the small map's page.
+    Eval(small, "document.getElementById('btnZoomIn').click()");
+    QTRY_COMPARE(w.mapState().googleZoom, std::string("16"));
+    Eval(small, "document.getElementById('btnChangeSatellite').click()");
+    Eval(small, "document.getElementById('btnScrollOff').click()");
+    Eval(small, "document.getElementById('btnChangeMapDaum').click()");
+    QTRY_COMPARE(w.mapState().mapMode, std::string("1"));
+    QCOMPARE(w.mapState().mapStyle, std::string("1"));
+    QCOMPARE(w.mapState().mapScroll, std::string("0"));
+
+    // Its large-map button swaps the windows; the large page shows the same settings.
+    Eval(small, "document.getElementById('btnLargeMap').click()");
+    QTRY_VERIFY(large.isVisible());
+    QVERIFY(!small.isVisible());
+    QCOMPARE(w.controller().mapSize(), std::string("1"));
+    QTRY_COMPARE(Eval(large,
+                      "[gmap.getZoom(), dmap.getLevel(), gmap.getMapTypeId(), scroll, mode, "
+                      "getComputedStyle(document.getElementById('googleMap')).display, "
+                      "getComputedStyle(document.getElementById('btnZoomIn')).display, "
+                      "dmap.controls.length].join(' ')")
+                     .toString(),
+                 QStringLiteral("16 3 hybrid 0 1 none none 1"));
+
+    // And back.
+    Eval(large, "document.getElementById('btnSmallMap').click()");
+    QTRY_VERIFY(small.isVisible());
+    QVERIFY(!large.isVisible());
+    QCOMPARE(w.controller().mapSize(), std::string("0"));
+}
+
+void MapWindowsTest::largeWindowDocksFloatsAndFollows() {
+    test::TempDir dir;
+    CNuvoViewerDlg w(Options(dir, 1));
+    w.move(600, 100);
+    w.show();
+    QVERIFY(QTest::qWaitFor([&] { return w.readyMapCount() == 2; }, kLoadMs));
+    CLargeMapDlg& large = *w.largeMapWindow();
+    auto dockedAt = [&] { return w.frameGeometry().topLeft() + QPoint(-501, 0); };
+
+    w.ShowMap(MapWindow::kLarge, true);
+    QCOMPARE(large.geometry(), QRect(dockedAt(), QSize(500, 600)));
+    QCOMPARE(large.browser()->geometry(), QRect(3, 41, 495, 556));
+    QVERIFY(large.docked());
+
+    // Docked, it follows the main window.
+    w.move(620, 110);
+    QTRY_COMPARE(large.geometry().topLeft(), dockedAt());
+
+    // The lock button lets it float: it stays where it is.
+    large.button(CLargeMapDlg::kIdDock)->click();
+    QVERIFY(!large.docked());
+    QVERIFY(large.button(CLargeMapDlg::kIdFloat)->isVisible());
+    const QPoint floating = large.geometry().topLeft();
+    w.move(700, 150);
+    QTest::qWait(50);
+    QCOMPARE(large.geometry().topLeft(), floating);
+
+    // The unlock button snaps it back at once.
+    large.button(CLargeMapDlg::kIdFloat)->click();
+    QVERIFY(large.docked());
+    QCOMPARE(large.geometry().topLeft(), dockedAt());
+
+    // Showing it again always docks it, even after it floated.
+    large.button(CLargeMapDlg::kIdDock)->click();
+    large.move(10, 10);
+    w.ShowMap(MapWindow::kLarge, false);
+    w.ShowMap(MapWindow::kLarge, true);
+    QVERIFY(large.docked());
+    QCOMPARE(large.geometry().topLeft(), dockedAt());
+
+    // Its close button brings the small map back.
+    large.button(CLargeMapDlg::kIdClose)->click();
+    QVERIFY(!large.isVisible());
+    QVERIFY(w.smallMapWindow()->isVisible());
+    QCOMPARE(w.controller().mapSize(), std::string("0"));
+}
+
+}  // namespace nv
+
+QTEST_MAIN(nv::MapWindowsTest)
+#include "map_windows_test.moc"
