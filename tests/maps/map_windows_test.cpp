@@ -71,6 +71,23 @@ void WriteTiles(const test::TempDir& dir) {
     QVERIFY(tiles::WriteTileFolder(dir / "tiles", area) > 0);
 }
 
+// Runs the event loop until done() holds or the time is up. The browser engine's work on this
+// thread runs only from the event loop: a wait that sleeps between its rounds slows every page
+// load down to seconds.
+bool WaitUntil(const std::function<bool()>& done, int ms = kLoadMs) {
+    if (done()) return true;
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer t;
+    t.start();
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || t.elapsed() > ms) loop.quit();
+    });
+    poll.start(5);
+    loop.exec();
+    return done();
+}
+
 // Runs a script in the page and waits for its value.
 QVariant Eval(CMapDlg& w, const QString& script) {
     QVariant out;
@@ -79,7 +96,7 @@ QVariant Eval(CMapDlg& w, const QString& script) {
         out = v;
         done = true;
     });
-    QTest::qWaitFor([&] { return done; }, 10000);
+    WaitUntil([&] { return done; }, 10000);
     return out;
 }
 
@@ -103,7 +120,7 @@ struct Single {
         window->Start();
     }
     bool WaitReady() {
-        return QTest::qWaitFor([&] { return window->pageReady(); }, kLoadMs);
+        return WaitUntil([&] { return window->pageReady(); });
     }
 };
 
@@ -162,7 +179,7 @@ void MapWindowsTest::keylessPageFollowsAGeneratedDrive() {
     QCOMPARE(Eval(*s.window, "map.hasLayer(vehicle)").toBool(), true);
 
     // The tiles asked for are those around the vehicle at zoom 15, and they loaded.
-    QVERIFY(QTest::qWaitFor([&] { return s.window->Settled(); }, kLoadMs));
+    QVERIFY(WaitUntil([&] { return s.window->Settled(); }, kLoadMs));
     const TrackPoint last = drive[45];
     const int vx = tiles::TileX(last.longitude, 15), vy = tiles::TileY(last.latitude, 15);
     const QStringList asked =
@@ -206,11 +223,15 @@ void MapWindowsTest::scrollOffMovesOnlyTheMarker() {
     QVERIFY(s.window->SetMarker("1"));
     QVERIFY(s.window->ShowPosition(37.51, 126.80));
     // Following: centred to the pixel.
-    QTRY_VERIFY(std::abs(Eval(*s.window, where).toList().value(1).toDouble() - 37.51) < 1e-4);
+    QVERIFY(WaitUntil(
+        [&] {
+            return std::abs(Eval(*s.window, where).toList().value(1).toDouble() - 37.51) < 1e-4;
+        },
+        5000));
 
     // The page's own button turns following off and tells the host.
     Eval(*s.window, "document.getElementById('btnScrollOff').click()");
-    QTRY_COMPARE(s.state.mapScroll, std::string("0"));
+    QVERIFY(WaitUntil([&] { return s.state.mapScroll == std::string("0"); }, 5000));
     QCOMPARE(Eval(*s.window, "getComputedStyle(document.getElementById('btnScrollOff')).display")
                  .toString(),
              QStringLiteral("none"));
@@ -222,9 +243,13 @@ void MapWindowsTest::scrollOffMovesOnlyTheMarker() {
 
     // And back on from the host: the map follows again.
     QVERIFY(s.window->webPage().Call("changeMapScroll", "1"));
-    QTRY_COMPARE(s.state.mapScroll, std::string("1"));
+    QVERIFY(WaitUntil([&] { return s.state.mapScroll == std::string("1"); }, 5000));
     QVERIFY(s.window->ShowPosition(37.506, 126.796));
-    QTRY_VERIFY(std::abs(Eval(*s.window, where).toList().value(1).toDouble() - 37.506) < 1e-4);
+    QVERIFY(WaitUntil(
+        [&] {
+            return std::abs(Eval(*s.window, where).toList().value(1).toDouble() - 37.506) < 1e-4;
+        },
+        5000));
 }
 
 void MapWindowsTest::googleOnlyPageIgnoresZoomAndMode() {
@@ -244,7 +269,7 @@ void MapWindowsTest::googleOnlyPageIgnoresZoomAndMode() {
     Eval(*s.window, "document.getElementById('btnZoomIn').click()");
     QCOMPARE(Eval(*s.window, "gmap.getZoom()").toInt(), 16);
     Eval(*s.window, "document.getElementById('btnChangeSatellite').click()");
-    QTRY_COMPARE(s.state.mapStyle, std::string("1"));
+    QVERIFY(WaitUntil([&] { return s.state.mapStyle == std::string("1"); }, 5000));
     QCOMPARE(Eval(*s.window, "gmap.getMapTypeId()").toString(), QStringLiteral("hybrid"));
     QCOMPARE(s.state.googleZoom, std::string("15"));
     QCOMPARE(s.state.mapMode, std::string("0"));
@@ -260,19 +285,19 @@ void MapWindowsTest::googleAndDaumPageReportsZoomAndMode() {
                 .toString()
                 .endsWith(QStringLiteral("?apikey=") + kDaumKey));
     QVERIFY(s.window->webPage().Call("changeZoom", "16", "4"));
-    QTRY_COMPARE(s.state.googleZoom, std::string("16"));
-    QTRY_COMPARE(s.state.daumLevel, std::string("4"));
+    QVERIFY(WaitUntil([&] { return s.state.googleZoom == std::string("16"); }, 5000));
+    QVERIFY(WaitUntil([&] { return s.state.daumLevel == std::string("4"); }, 5000));
     // Daum shown: the zoom buttons act on its level.
     Eval(*s.window, "document.getElementById('btnChangeMapDaum').click()");
-    QTRY_COMPARE(s.state.mapMode, std::string("1"));
+    QVERIFY(WaitUntil([&] { return s.state.mapMode == std::string("1"); }, 5000));
     QCOMPARE(Eval(*s.window, "getComputedStyle(document.getElementById('googleMap')).display")
                  .toString(),
              QStringLiteral("none"));
     Eval(*s.window, "document.getElementById('btnZoomIn').click()");
-    QTRY_COMPARE(s.state.daumLevel, std::string("3"));
+    QVERIFY(WaitUntil([&] { return s.state.daumLevel == std::string("3"); }, 5000));
     QCOMPARE(s.state.googleZoom, std::string("16"));
     Eval(*s.window, "document.getElementById('btnChangeMapGoogle').click()");
-    QTRY_COMPARE(s.state.mapMode, std::string("0"));
+    QVERIFY(WaitUntil([&] { return s.state.mapMode == std::string("0"); }, 5000));
 }
 
 void MapWindowsTest::noMapWithoutTheProvider() {
@@ -292,7 +317,7 @@ void MapWindowsTest::noMapWithoutTheProvider() {
 void MapWindowsTest::readinessPollsAndRefreshes() {
     // No page yet: the browser stays collapsed and is refreshed every second.
     Single s(Provider::kKeyless, MapPageVariant::kKeyless, false, false);
-    QVERIFY(QTest::qWaitFor([&] { return s.window->browser()->loadCount() >= 3; }, 10000));
+    QVERIFY(WaitUntil([&] { return s.window->browser()->loadCount() >= 3; }, 10000));
     QCOMPARE(s.window->readyTimer.interval(), 1000);
     QVERIFY(!s.window->pageReady());
     QCOMPARE(s.window->browser()->size(), QSize(0, 0));
@@ -325,7 +350,7 @@ void MapWindowsTest::smallToLargeSwapKeepsTheMapState() {
     o.paths.settingsFile = dir / "nuvoviewer.ini";
     CNuvoViewerDlg w(o);
     w.show();
-    QVERIFY(QTest::qWaitFor([&] { return w.readyMapCount() == 2; }, kLoadMs));
+    QVERIFY(WaitUntil([&] { return w.readyMapCount() == 2; }, kLoadMs));
     CSmallMapDlg& small = *w.smallMapWindow();
     CLargeMapDlg& large = *w.largeMapWindow();
     w.ShowMap(MapWindow::kSmall, true);
@@ -334,30 +359,30 @@ void MapWindowsTest::smallToLargeSwapKeepsTheMapState() {
 
     // The user changes every setting on the small map's page.
     Eval(small, "document.getElementById('btnZoomIn').click()");
-    QTRY_COMPARE(w.mapState().googleZoom, std::string("16"));
+    QVERIFY(WaitUntil([&] { return w.mapState().googleZoom == std::string("16"); }, 5000));
     Eval(small, "document.getElementById('btnChangeSatellite').click()");
     Eval(small, "document.getElementById('btnScrollOff').click()");
     Eval(small, "document.getElementById('btnChangeMapDaum').click()");
-    QTRY_COMPARE(w.mapState().mapMode, std::string("1"));
+    QVERIFY(WaitUntil([&] { return w.mapState().mapMode == std::string("1"); }, 5000));
     QCOMPARE(w.mapState().mapStyle, std::string("1"));
     QCOMPARE(w.mapState().mapScroll, std::string("0"));
 
     // Its large-map button swaps the windows; the large page shows the same settings.
     Eval(small, "document.getElementById('btnLargeMap').click()");
-    QTRY_VERIFY(large.isVisible());
+    QVERIFY(WaitUntil([&] { return large.isVisible(); }, 5000));
     QVERIFY(!small.isVisible());
     QCOMPARE(w.controller().mapSize(), std::string("1"));
-    QTRY_COMPARE(Eval(large,
-                      "[gmap.getZoom(), dmap.getLevel(), gmap.getMapTypeId(), scroll, mode, "
-                      "getComputedStyle(document.getElementById('googleMap')).display, "
-                      "getComputedStyle(document.getElementById('btnZoomIn')).display, "
-                      "dmap.controls.length].join(' ')")
-                     .toString(),
-                 QStringLiteral("16 3 hybrid 0 1 none none 1"));
+    QCOMPARE(Eval(large,
+                  "[gmap.getZoom(), dmap.getLevel(), gmap.getMapTypeId(), scroll, mode, "
+                  "getComputedStyle(document.getElementById('googleMap')).display, "
+                  "getComputedStyle(document.getElementById('btnZoomIn')).display, "
+                  "dmap.controls.length].join(' ')")
+                 .toString(),
+             QStringLiteral("16 3 hybrid 0 1 none none 1"));
 
     // And back.
     Eval(large, "document.getElementById('btnSmallMap').click()");
-    QTRY_VERIFY(small.isVisible());
+    QVERIFY(WaitUntil([&] { return small.isVisible(); }, 5000));
     QVERIFY(!large.isVisible());
     QCOMPARE(w.controller().mapSize(), std::string("0"));
 }
@@ -367,7 +392,7 @@ void MapWindowsTest::largeWindowDocksFloatsAndFollows() {
     CNuvoViewerDlg w(Options(dir, 1));
     w.move(600, 100);
     w.show();
-    QVERIFY(QTest::qWaitFor([&] { return w.readyMapCount() == 2; }, kLoadMs));
+    QVERIFY(WaitUntil([&] { return w.readyMapCount() == 2; }, kLoadMs));
     CLargeMapDlg& large = *w.largeMapWindow();
     auto dockedAt = [&] { return w.frameGeometry().topLeft() + QPoint(-501, 0); };
 
@@ -378,7 +403,7 @@ void MapWindowsTest::largeWindowDocksFloatsAndFollows() {
 
     // Docked, it follows the main window.
     w.move(620, 110);
-    QTRY_COMPARE(large.geometry().topLeft(), dockedAt());
+    QVERIFY(WaitUntil([&] { return large.geometry().topLeft() == dockedAt(); }, 5000));
 
     // The lock button lets it float: it stays where it is.
     large.button(CLargeMapDlg::kIdDock)->click();
@@ -386,7 +411,7 @@ void MapWindowsTest::largeWindowDocksFloatsAndFollows() {
     QVERIFY(large.button(CLargeMapDlg::kIdFloat)->isVisible());
     const QPoint floating = large.geometry().topLeft();
     w.move(700, 150);
-    QTest::qWait(50);
+    WaitUntil([] { return false; }, 100);
     QCOMPARE(large.geometry().topLeft(), floating);
 
     // The unlock button snaps it back at once.
