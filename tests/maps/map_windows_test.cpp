@@ -152,6 +152,8 @@ class MapWindowsTest : public QObject {
 void MapWindowsTest::keylessPageFollowsAGeneratedDrive() {
     Single s(Provider::kKeyless, MapPageVariant::kKeyless);
     QVERIFY(s.WaitReady());
+    // Collapsed or hidden, the page asks for no tiles.
+    QCOMPARE(Eval(*s.window, "document.querySelectorAll('img.leaflet-tile').length").toInt(), 0);
     s.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
     QCOMPARE(s.window->browser()->geometry(), QRect(3, 3, 294, 144));

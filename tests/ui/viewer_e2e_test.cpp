@@ -13,6 +13,7 @@
 #include "skin/msg_box_dlg.h"
 #include "skin/skin_button.h"
 #include "skin/skin_static.h"
+#include "support/local_tiles.h"
 #include "support/temp_dir.h"
 #include "ui/fullscreen/full_screen_dlg.h"
 #include "ui/fullscreen/video2_dlg.h"
@@ -38,6 +39,10 @@ void WriteCard(const test::TempDir& dir) {
     std::filesystem::create_directories(dir / "card/NORMAL");
     QVERIFY(recgen::WriteRecording(two, dir / "card/NORMAL/20261214_093000_N1.mp4", &error));
     QVERIFY(recgen::WriteRecording(one, dir / "card/NORMAL/20261214_093100_N1.mp4", &error));
+    // The maps show local tiles, in the window built here and in the viewer started apart.
+    for (const char* settings : {"home/config/nuvoviewer.ini", "config/nuvoviewer/nuvoviewer.ini"}) {
+        QVERIFY(test::UseLocalTiles(dir / settings, dir / "tiles"));
+    }
 }
 
 MainWindowOptions Options(const test::TempDir& dir) {
@@ -186,6 +191,15 @@ void ViewerE2eTest::commandLinePlaysAndShoots() {
     QVERIFY2(front.red() > 150 && front.blue() < 100, qPrintable(front.name()));
     const QColor rear = shot.pixelColor(700, 380);
     QVERIFY2(rear.blue() > 150 && rear.red() < 100, qPrintable(rear.name()));
+    // The small map over the video shows its tiles: light paper, not the camera's red.
+    int light = 0;
+    for (int x = 40; x <= 280; x += 40) {
+        for (int y = 70; y <= 170; y += 25) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.red() > 200 && c.green() > 200 && c.blue() > 180) ++light;
+        }
+    }
+    QVERIFY2(light > 20, qPrintable(QString::number(light)));
 
     // A name that is not listed is reported; the viewer stays with its list.
     viewer.start(NV_VIEWER, {card, "--play", "20990101_000000_N1", "--screenshot", file});
