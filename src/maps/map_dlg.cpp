@@ -58,6 +58,8 @@ void CMapDlg::CheckReady() {
     browser_->setGeometry(browserRect_);
     // The marker stays hidden until a folder is loaded.
     SetMarker("0");
+    // Shown before its page was ready: the calls of the showing were skipped.
+    if (isVisible()) SyncState();
     PageReady();
     emit pageBecameReady();
 }
@@ -253,10 +255,17 @@ void CLargeMapDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     emit moveNotification();
     SyncState();
-    if (!largeOptionsSet_ && EnsureDocument()) {
-        webPage().Call("setLargeMapOptions");
-        largeOptionsSet_ = true;
-    }
+    SetLargeOptionsOnce();
+}
+
+void CLargeMapDlg::PageReady() {
+    if (isVisible()) SetLargeOptionsOnce();
+}
+
+void CLargeMapDlg::SetLargeOptionsOnce() {
+    if (largeOptionsSet_ || !EnsureDocument()) return;
+    webPage().Call("setLargeMapOptions");
+    largeOptionsSet_ = true;
 }
 
 // While floating, the window is dragged by any free point of its surface.

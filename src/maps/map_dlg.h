@@ -134,12 +134,15 @@ class CLargeMapDlg : public CMapDlg {
 
   protected:
     void SizeCallback(MapCallbackKind kind) override;
+    void PageReady() override;
     void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
+    // setLargeMapOptions, on the first showing with a ready page.
+    void SetLargeOptionsOnce();
     CxSkinButton* close_;
     CxSkinButton* dock_;
     CxSkinButton* float_;

@@ -145,6 +145,7 @@ class MapWindowsTest : public QObject {
     void noMapWithoutTheProvider();
     void readinessPollsAndRefreshes();
     void positionsTheMapCannotShowAreNeverSent();
+    void keysNeverReachThePage();
     void smallToLargeSwapKeepsTheMapState();
     void largeWindowDocksFloatsAndFollows();
 };
@@ -345,6 +346,24 @@ void MapWindowsTest::positionsTheMapCannotShowAreNeverSent() {
     QCOMPARE(s.window->webPage().callCount(), calls + 1);
 }
 
+void MapWindowsTest::keysNeverReachThePage() {
+    Single s(Provider::kKeyless, MapPageVariant::kKeyless);
+    QVERIFY(s.WaitReady());
+    s.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    QList<int> seen;
+    s.window->onKey = [&](int key) { seen << key; };
+    Eval(*s.window,
+         "window.keys = 0; document.addEventListener('keydown', function () { ++keys; })");
+    QWidget* input = s.window->browser()->focusProxy();
+    QVERIFY(input);
+    for (int key : {Qt::Key_Space, Qt::Key_1, Qt::Key_Plus, Qt::Key_Left})
+        QTest::keyClick(input, Qt::Key(key));
+    QCOMPARE(seen, (QList<int>{Qt::Key_Space, Qt::Key_1, Qt::Key_Plus, Qt::Key_Left}));
+    QCOMPARE(Eval(*s.window, "keys").toInt(), 0);
+    QCOMPARE(Eval(*s.window, "map.getZoom()").toInt(), 15);
+}
+
 void MapWindowsTest::smallToLargeSwapKeepsTheMapState() {
     test::TempDir dir;
     SettingsFor(dir, Provider::kFakes);
@@ -428,6 +447,22 @@ void MapWindowsTest::largeWindowDocksFloatsAndFollows() {
     w.ShowMap(MapWindow::kLarge, true);
     QVERIFY(large.docked());
     QCOMPARE(large.geometry().topLeft(), dockedAt());
+
+    // A key in the map window works as in the main window: "1" mirrors camera 1.
+    QTest::keyClick(&large, Qt::Key_1);
+    QCOMPARE(w.controller().mirror(1), 1);
+
+    // The map windows take input only while they or the main window are in front.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(WaitUntil([&] { return !large.isEnabled(); }, 5000));
+    QVERIFY(!w.smallMapWindow()->isEnabled());
+    w.activateWindow();
+    QVERIFY(WaitUntil([&] { return large.isEnabled(); }, 5000));
+    large.activateWindow();
+    WaitUntil([] { return false; }, 100);
+    QVERIFY(large.isEnabled());
 
     // Its close button brings the small map back.
     large.button(CLargeMapDlg::kIdClose)->click();

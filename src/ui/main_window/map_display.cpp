@@ -83,7 +83,6 @@ void CNuvoViewerDlg::MapPageReady(MapWindow map) {
     // with the marker, the state and the position it missed.
     if (controller_->mode() == ControlMode::kEmpty) return;
     CMapDlg* w = MapWindowOf(map);
-    if (w->isVisible()) w->SyncState();
     const Telemetry& t = controller_->telemetry();
     const int s = controller_->currentSec();
     if (controller_->recordingOpen() && s >= 0 && size_t(s) < t.positions.size() &&
