@@ -144,6 +144,7 @@ class MapWindowsTest : public QObject {
     void googleAndDaumPageReportsZoomAndMode();
     void noMapWithoutTheProvider();
     void readinessPollsAndRefreshes();
+    void shownBeforeItsPageIsReady();
     void positionsTheMapCannotShowAreNeverSent();
     void keysNeverReachThePage();
     void smallToLargeSwapKeepsTheMapState();
@@ -333,6 +334,20 @@ void MapWindowsTest::readinessPollsAndRefreshes() {
     auto* small = static_cast<CSmallMapDlg*>(s.window.get());
     QVERIFY(small->deleteFilesTimer.isActive());
     QCOMPARE(small->deleteFilesTimer.interval(), 4000);
+}
+
+void MapWindowsTest::shownBeforeItsPageIsReady() {
+    Single s(Provider::kFakes, MapPageVariant::kGoogle, true);
+    s.state.mapScroll = "0";
+    s.window->show();
+    QVERIFY(!s.window->pageReady());
+    QVERIFY(s.WaitReady());
+    // The showing's state and the large window's options arrive once the page is there.
+    QCOMPARE(Eval(*s.window,
+                  "[scroll, gmarker.getVisible(), "
+                  "getComputedStyle(document.getElementById('btnLargeMap')).display].join(' ')")
+                 .toString(),
+             QStringLiteral("0 true none"));
 }
 
 void MapWindowsTest::positionsTheMapCannotShowAreNeverSent() {
