@@ -1,4 +1,5 @@
 #include "annotations/annotation_store.h"
+#include "annotations/memo_length.h"
 
 #include <gtest/gtest.h>
 
@@ -271,6 +272,27 @@ TEST_F(ScanBookkeepingTest, RootIsSweptOnlyWhenTheScanFoundSomething) {
     EXPECT_EQ(seen, (std::vector<std::string>{"", "A", "B"}));
     EXPECT_EQ(Rows(root() + "info", "SELECT count(*) FROM velmora_tbl_rec_memo"), (Table{{"0"}}));
     EXPECT_EQ(memos(), (Table{{"000000000111", "a", "9"}, {"000000000333", "c", "<null>"}}));
+}
+
+TEST(MemoLength, AsciiOneEverythingElseTwo) {
+    const std::pair<std::string, int> cases[] = {
+        {"", 0},
+        {"abc", 3},
+        {"a\nb", 3},
+        {"\xEA\xB0\x80", 2},  // one Hangul syllable
+        {"\xEA\xB0\x80"
+         "a",
+         3},
+        {"\xF0\x9F\x98\x80", 2},  // outside the basic plane: still one character
+        {"\xFF"
+         "a",
+         3},  // a stray byte counts as a character
+        {std::string(150 * 3, '\0'), 450},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(MemoLength(text), expected);
+    std::string hangul;
+    for (int i = 0; i < 150; ++i) hangul += "\xEA\xB0\x80";
+    EXPECT_EQ(MemoLength(hangul), kMemoLimit);
 }
 
 }  // namespace

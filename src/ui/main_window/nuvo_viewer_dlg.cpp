@@ -128,6 +128,7 @@ CNuvoViewerDlg::CNuvoViewerDlg(const MainWindowOptions& options, QWidget* parent
 }
 
 CNuvoViewerDlg::~CNuvoViewerDlg() {
+    StopWatcher();
     // The engines stop before the views they paint into go.
     mainEngine_.Stop();
     mainEngine_.Close();

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "app/app_paths.h"
 #include "app/settings.h"
@@ -38,6 +39,7 @@ class CVstVideoView;
 class CRecListDlg;
 class CVideo2Dlg;
 class CFullScreenDlg;
+class CGraphDlg;
 
 inline constexpr int kGaugeImageCount = 88;
 
@@ -105,6 +107,9 @@ class CNuvoViewerDlg : public QDialog, public IControllerView {
     CRecListDlg* listWindow() const { return list_; }
     CVideo2Dlg* secondCameraWindow() const { return video2_; }
     CFullScreenDlg* fullScreenWindow() const { return full_; }
+    CGraphDlg* graphWindow() const { return graph_; }
+    // The full-screen watcher runs (between entering and leaving full screen).
+    bool fullScreenWatching() const { return watcher_.joinable(); }
     // The viewer's own top-level windows that are shown now, main window first.
     QList<QWidget*> VisibleWindows() const;
 
@@ -238,6 +243,12 @@ class CNuvoViewerDlg : public QDialog, public IControllerView {
     CRecListDlg* list_ = nullptr;
     CVideo2Dlg* video2_ = nullptr;
     CFullScreenDlg* full_ = nullptr;
+    CGraphDlg* graph_ = nullptr;
+    // Leaves full screen when the recording ends there: reads the main engine's position every
+    // 500 ms until stopped.
+    std::jthread watcher_;
+    void StartWatcher();
+    void StopWatcher();
     std::unique_ptr<PlaybackController> controller_;
     // The configuration folder of this run: empty at every start.
     std::string configFolder_;

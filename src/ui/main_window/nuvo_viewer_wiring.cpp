@@ -7,7 +7,10 @@
 #include <QListWidget>
 #include <QScreen>
 #include <QWheelEvent>
+#include <condition_variable>
+#include <mutex>
 
+#include "annotations/memo_dlg.h"
 #include "app/startup.h"
 #include "device_config/config2_dlg.h"
 #include "media/audio_output.h"
@@ -17,7 +20,9 @@
 #include "skin/about_dlg.h"
 #include "skin/msg_box_dlg.h"
 #include "skin/skin_button.h"
+#include "skin/skin_edit.h"
 #include "skin/skin_slider.h"
+#include "telemetry/graph_dlg.h"
 #include "ui/fullscreen/full_screen_dlg.h"
 #include "ui/fullscreen/video2_dlg.h"
 #include "ui/main_window/nuvo_viewer_dlg.h"
@@ -32,6 +37,7 @@ constexpr const char* kProductTitle = "MERIVEX SOLTIS Viewer";
 constexpr const char* kVersionText = "v1.1";
 constexpr int kListEntry = 30;
 constexpr int kVideoEntry = 49;
+constexpr int kGraphEntry = 33;
 
 QRect Layout(int entry, int layout) {
     const LayoutRect r = LayoutTable(entry, layout);
@@ -57,6 +63,19 @@ void CNuvoViewerDlg::BuildChildWindows() {
     });
     connect(list_, &CRecListDlg::mirrorKey, this,
             [this](int camera) { controller_->ToggleMirror(camera); });
+
+    GraphHost host;
+    host.engineState = [this] { return mainEngine_.GetState(); };
+    host.jumpTo = [this](int s) { controller_->JumpToSecond(s); };
+    host.addBookmark = [this](int s) { return controller_->annotations().AddBookmark(s); };
+    host.removeBookmark = [this](int s) { return controller_->annotations().RemoveBookmark(s); };
+    host.play = [this] { controller_->Command(kIdPlay); };
+    host.ask = [this](const QString& text, const QPoint& at) {
+        return AskAt(this, text, at.y(), at.x());
+    };
+    graph_ = new CGraphDlg(this, std::move(host));
+    graph_->setGeometry(Layout(kGraphEntry, layoutIndex_));
+    graph_->hide();
 
     video2_ = new CVideo2Dlg(this);
     video2_->SetTitle(settings_.mirrorCam2 == 1);
@@ -230,10 +249,53 @@ void CNuvoViewerDlg::RunModal(Modal which) {
             RunConfigDialog(this, ctx);
             break;
         }
-        case Modal::kMemo:
-            // The memo window comes with the memo work.
+        case Modal::kMemo: {
+            // The memo window owns the keyboard; the main window waits behind it.
+            setEnabled(false);
+            CMemoDlg memo(this, memoDisplay_->text(), [this](const std::string& text) {
+                const int ok = controller_->annotations().SaveMemo(text);
+                if (ok == 1) memoDisplay_->setText(QString::fromStdString(text));
+                return ok;
+            });
+            memo.exec();
+            setEnabled(true);
             break;
+        }
     }
+}
+
+void CNuvoViewerDlg::StartWatcher() {
+    StopWatcher();
+    const int duration = controller_->durationSec();
+    watcher_ = std::jthread([this, duration](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            const int second = int(mainEngine_.GetPosition() / 10000 / 1000);
+            if (second >= duration) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        if (FullScreenShown()) controller_->ToggleFullScreen();
+                    },
+                    Qt::QueuedConnection);
+                return;
+            }
+            std::mutex m;
+            std::unique_lock lock(m);
+            std::condition_variable_any().wait_for(lock, stop, std::chrono::milliseconds(500),
+                                                   [] { return false; });
+            if (!stop.stop_requested()) {
+                QMetaObject::invokeMethod(
+                    this, [this] { update(); }, Qt::QueuedConnection);
+            }
+        }
+    });
+}
+
+void CNuvoViewerDlg::StopWatcher() {
+    if (!watcher_.joinable()) return;
+    watcher_.request_stop();
+    watcher_.join();
+    watcher_ = std::jthread();
 }
 
 void CNuvoViewerDlg::MinimiseWindow() {
@@ -241,6 +303,7 @@ void CNuvoViewerDlg::MinimiseWindow() {
 }
 
 void CNuvoViewerDlg::CloseViewer() {
+    StopWatcher();
     positionTimer.stop();
     mapTimer.stop();
     if (full_) full_->HideAll();
