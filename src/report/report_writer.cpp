@@ -68,6 +68,46 @@ void Put32(std::string& s, std::uint32_t v) {
 
 }  // namespace
 
+ReportValues ReportValuesAt(const Telemetry& t, int s, const std::string& recordingName,
+                            const std::string& memo, int languageIndex, int videoCount) {
+    ReportValues v;
+    v.recordingName = recordingName;
+    v.positionSec = s;
+    v.memo = memo;
+    v.languageIndex = languageIndex;
+    v.videoCount = videoCount;
+    if (s >= 0 && s < int(t.gSensorSamples.size())) {
+        const GSensorSample& g = t.gSensorSamples[size_t(s)];
+        v.hasGSensor = true;
+        v.gx = g.x;
+        v.gy = g.y;
+        v.gz = g.z;
+    }
+    if (s >= 0 && s < int(t.positions.size())) {
+        const GpsPosition& p = t.positions[size_t(s)];
+        v.hasGps = p.latitude != 0 && p.longitude != 0;
+        v.latitude = p.latitude;
+        v.longitude = p.longitude;
+        v.speed = s < int(t.speeds.size()) ? t.speeds[size_t(s)] : 0;
+    }
+    return v;
+}
+
+bool WriteReportFiles(const std::string& folder, const ReportValues& values, const QImage& front,
+                      const QImage& rear, const QImage& map, std::string* error) {
+    if (!front.isNull() && !WriteBmp(folder + "_screen_front.bmp", front, error)) return false;
+    if (values.videoCount > 1 && !rear.isNull() &&
+        !WriteBmp(folder + "_screen_rear.bmp", rear, error)) {
+        return false;
+    }
+    if (!map.isNull() && !WriteBmp(folder + "_map.bmp", map, error)) return false;
+    if (!WriteReportPictures(folder)) {
+        if (error) *error = "cannot write the report pictures into " + folder;
+        return false;
+    }
+    return WriteReport(folder + "_report.html", values, error);
+}
+
 std::string EscapeHtml(const std::string& text) {
     std::string out;
     out.reserve(text.size());

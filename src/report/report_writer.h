@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "telemetry/telemetry_model.h"
+
 namespace nv {
 
 struct ReportValues {
@@ -22,6 +24,17 @@ struct ReportValues {
     int languageIndex = 1;
     int videoCount = 1;
 };
+
+// The values of second s of a recording's telemetry.
+ReportValues ReportValuesAt(const Telemetry& telemetry, int second,
+                            const std::string& recordingName, const std::string& memo,
+                            int languageIndex, int videoCount);
+
+// Writes a whole report into folder (ending with "/"): the camera pictures as BMP (the rear
+// one only for two cameras; a null picture leaves the file of the last report), the map
+// picture when given, the six pictures and "_report.html" last.
+bool WriteReportFiles(const std::string& folder, const ReportValues& values, const QImage& front,
+                      const QImage& rear, const QImage& map, std::string* error = nullptr);
 
 // The report's text (UTF-8). Every text that comes from the card or the user is escaped.
 std::string ReportHtml(const ReportValues& values);

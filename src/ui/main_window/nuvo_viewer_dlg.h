@@ -40,6 +40,8 @@ class CRecListDlg;
 class CVideo2Dlg;
 class CFullScreenDlg;
 class CGraphDlg;
+class CPrintDlg;
+struct ReportValues;
 
 inline constexpr int kGaugeImageCount = 88;
 
@@ -162,6 +164,17 @@ class CNuvoViewerDlg : public QDialog, public IControllerView {
     int RunLoadingWindow() override;
     void RunModal(Modal which) override;
 
+    // Capture and print (the busy flag keeps them apart).
+    void CaptureCommand();
+    void PrintCommand();
+    CPrintDlg* printWindow() const { return print_; }
+    // Opens the capture folder after "Open" (the desktop's file manager by default).
+    std::function<void(const QString& folder)> openFolder;
+    // The hidden map view of the report: aimed at the moment by the print command and copied at
+    // its last step. Without them the report has no map picture.
+    std::function<void(const ReportValues& values)> prepareReportMap;
+    std::function<QImage()> grabReportMap;
+
     // Replaces the folder browser (tests answer it themselves).
     std::function<std::optional<std::string>(const std::string& preselect)> folderBrowser;
     // Replaces the configuration window's folder browser.
@@ -244,6 +257,10 @@ class CNuvoViewerDlg : public QDialog, public IControllerView {
     CVideo2Dlg* video2_ = nullptr;
     CFullScreenDlg* full_ = nullptr;
     CGraphDlg* graph_ = nullptr;
+    CPrintDlg* print_ = nullptr;
+    int printSecond_ = 0;
+    void PrintFrames();  // timer 9
+    void PrintReport();  // timer 7
     // Leaves full screen when the recording ends there: reads the main engine's position every
     // 500 ms until stopped.
     std::jthread watcher_;

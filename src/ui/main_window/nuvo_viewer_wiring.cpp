@@ -165,6 +165,8 @@ QTimer* CNuvoViewerDlg::TimerById(int id) {
 }
 
 void CNuvoViewerDlg::WireController() {
+    connect(&printTimer, &QTimer::timeout, this, &CNuvoViewerDlg::PrintFrames);
+    connect(&printStepTimer, &QTimer::timeout, this, &CNuvoViewerDlg::PrintReport);
     for (int id : {kTimerSliders, kTimerPosition, kTimerSecondCamera, kTimerMap}) {
         connect(TimerById(id), &QTimer::timeout, this, [this, id] { controller_->Timer(id); });
     }
@@ -194,7 +196,13 @@ bool CNuvoViewerDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CNuvoViewerDlg::OnCommand(int id) {
-    controller_->Command(id);
+    if (id == kIdCapture) {
+        CaptureCommand();
+    } else if (id == kIdPrint) {
+        PrintCommand();
+    } else {
+        controller_->Command(id);
+    }
     emit commandClicked(id);
 }
 
