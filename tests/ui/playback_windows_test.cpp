@@ -315,6 +315,8 @@ void PlaybackWindowsTest::secondCameraLayoutsAndFollowing() {
     const QPoint m2 = w.frameGeometry().topLeft();
     QCOMPARE(v->geometry(), QRect(m2.x() + 586, m2.y() + 474, 224, 18));
     QVERIFY(!v->button(CVideo2Dlg::kIdZoom)->isEnabled());
+    QVERIFY(v->grab().save(qEnvironmentVariable("NV_BINARY_DIR", QDir::tempPath()) +
+                           "/camera2_collapsed.png"));
     QVERIFY(v->button(CVideo2Dlg::kIdExpand)->isVisible());
     w.move(w.pos() + QPoint(0, 30));
     const QPoint m3 = w.frameGeometry().topLeft();
@@ -340,6 +342,9 @@ void PlaybackWindowsTest::fullScreenKeysAndEnd() {
 
     QTest::keyClick(f, Qt::Key_Return);  // playing, two cameras: switches
     QCOMPARE(f->cameraTitle()->text(), QString("Camera 2"));
+    QTest::qWait(300);
+    QVERIFY(f->grab().save(qEnvironmentVariable("NV_BINARY_DIR", QDir::tempPath()) +
+                           "/full_screen.png"));
     QVERIFY(f->view(2)->isVisible() && !f->view(1)->isVisible());
     QTest::keyClick(f, Qt::Key_Space);  // pause
     QCOMPARE(w.controlMode(), ControlMode::kPaused);
