@@ -278,9 +278,11 @@ AnnotationBookkeeping MarkAndSweepAnnotations(
     AnnotationBookkeeping result;
     bool anyRecording = false;
     bool rootHasRecordings = false;
+    bool rootListedWhole = true;
     for (const auto& f : found) {
         anyRecording = anyRecording || !f.recIds.empty();
         rootHasRecordings = rootHasRecordings || (f.folder.empty() && !f.recIds.empty());
+        if (f.folder.empty() && !f.listedWhole) rootListedWhole = false;
     }
     if (!anyRecording) return result;
 
@@ -290,11 +292,13 @@ AnnotationBookkeeping MarkAndSweepAnnotations(
         if (onFolder) onFolder(folder, outcome);
     };
     // The root's rows all belong to recordings gone when none is left directly in it.
-    if (!rootHasRecordings) record("", SweepAnnotations(db, root, "", generation, &result.commits));
+    if (!rootHasRecordings && rootListedWhole) {
+        record("", SweepAnnotations(db, root, "", generation, &result.commits));
+    }
     for (const auto& f : found) {
         if (f.recIds.empty()) continue;
         record(f.folder, MarkRecordingPresent(db, root, f.folder, f.recIds, generation,
-                                              /*sweep=*/true, &result.commits));
+                                              /*sweep=*/f.listedWhole, &result.commits));
     }
     return result;
 }
