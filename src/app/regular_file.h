@@ -44,6 +44,12 @@ inline int OpenRegularFile(const std::string& path, std::string* error = nullptr
     return fd;
 }
 
+// For a file that a library opens by name: looked at first, without opening it.
+inline bool IsRegularFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 // The whole content of a regular file; false with errno and *error set as above, or on a read
 // error.
 inline bool ReadRegularFile(const std::string& path, std::string* content,
