@@ -113,8 +113,12 @@ bool AnnotationStore::LoadAnnotations(const std::string& root, const std::string
     memo_.clear();
     flags_.reset();
     bool ready = true;
+    CloseQuietly(db_);
+    // Something other than a file under the name (a FIFO, a device) is neither opened nor, as a
+    // damaged database would be, moved aside.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return false;
     try {
-        db_.close();
         db_.open(path);
         CppSQLite3Query memoRow = db_.query(kSelectMemo, {recIdText_});
         if (memoRow.atEnd()) {
