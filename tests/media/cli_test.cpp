@@ -121,7 +121,12 @@ TEST(MediaCli, TelemetryErrorIsOneLineNamingTheFileOnce) {
     test::TempDir dir;
     test::WriteFile(dir / "zero.mp4", "");
     test::WriteFile(dir / "junk.mp4", std::string(4096, 'j'));
-    for (const char* name : {"zero.mp4", "junk.mp4"}) {
+    // Claims 2^28 seconds: refused as damaged, nothing sized by the claim.
+    test::WriteFile(
+        dir / "long.mp4",
+        test::ClaimDuration(test::Recording("out.mp4", test::Spec(1, recgen::Audio::None)),
+                            std::uint64_t{1} << 28));
+    for (const char* name : {"zero.mp4", "junk.mp4", "long.mp4"}) {
         SCOPED_TRACE(name);
         const CliRun run = Cli("telemetry " + Quoted(dir / name));
         EXPECT_EQ(run.status, 1);
