@@ -1,5 +1,6 @@
 // nuvoviewer-cli setup read|write and time write: the recorder's configuration files.
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -30,12 +31,16 @@ int SetupCommand(const Args& args) {
     nv::ApplyDefaults(settings);
     std::string readError;
     const bool hadFile = nv::ReadSetupFile(folder, settings, &readError);
+    const bool missing = !hadFile && errno == ENOENT;
     if (action == "read" && args.size() == 2) {
         if (!hadFile) return nv::cli::fail("cannot read " + readError);
         PrintSettings(settings);
         return nv::cli::kExitOk;
     }
     if (action != "write") return nv::cli::usageError("setup");
+    // A file that is there but cannot be read is not replaced by defaults.
+    if (!hadFile && !missing)
+        return nv::cli::fail("cannot read " + readError + "; nothing written");
     for (std::size_t i = 2; i < args.size(); ++i) {
         const auto eq = args[i].find('=');
         const std::string name = args[i].substr(0, eq == std::string::npos ? args[i].size() : eq);

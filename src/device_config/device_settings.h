@@ -39,7 +39,7 @@ void ApplyDefaults(DeviceSettings& settings);
 
 // Reads "setup.cfg" of the folder into the record; keys that do not occur keep their value, and
 // a file that cannot be opened (missing, not a regular file, unreadable) leaves the record
-// unchanged. Returns false in that case, with the reason in *error.
+// unchanged. Returns false in that case, with the reason in *error and errno (ENOENT: no file).
 bool ReadSetupFile(const std::string& folder, DeviceSettings& settings,
                    std::string* error = nullptr);
 // The same on the file's bytes. A line ends at its line feed and its text at its first NUL.

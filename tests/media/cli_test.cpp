@@ -106,7 +106,8 @@ TEST(MediaCli, WhatIsNotARegularFileFailsAtOnce) {
         "telemetry " + Quoted(fifo),
         "bookmark list " + Quoted(fifo),
         "setup read " + Quoted(dir / "fifo"),
-        "setup read " + Quoted(dir / "folder"),  // like a missing file
+        "setup read " + Quoted(dir / "folder"),             // like a missing file
+        "setup write " + Quoted(dir / "fifo") + " BEEP=0",  // not replaced by defaults
     };
     for (const std::string& command : commands) {
         SCOPED_TRACE(command);
@@ -115,6 +116,7 @@ TEST(MediaCli, WhatIsNotARegularFileFailsAtOnce) {
         EXPECT_EQ(run.out.rfind("nuvoviewer-cli: ", 0), 0u) << run.out;
         EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << run.out;  // one line
     }
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo/setup.cfg"));
 }
 
 TEST(MediaCli, TelemetryErrorIsOneLineNamingTheFileOnce) {
