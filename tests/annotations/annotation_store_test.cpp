@@ -1,6 +1,8 @@
 #include "annotations/annotation_store.h"
 #include "annotations/memo_length.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -153,6 +155,7 @@ TEST_F(AnnotationStoreTest, UnrecoverableFilesLeaveAnEmptyMemoAndNoFlags) {
     const Case cases[] = {
         {"info is a folder", [](const std::string& p) { std::filesystem::create_directory(p); },
          false, false},
+        {"info is a FIFO", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }, false, false},
         {"only the bookmark table",
          [](const std::string& p) { test::Exec(p, test::kCreateTables[0]); }, false, true},
         // The memo is read; reading the bookmarks fails: no flags, playback goes on.
@@ -172,6 +175,7 @@ TEST_F(AnnotationStoreTest, UnrecoverableFilesLeaveAnEmptyMemoAndNoFlags) {
         EXPECT_EQ(s.AddBookmark(3), c.bookmarkTableUsable ? 1 : 0);
         EXPECT_EQ(s.bookmarkFlags(), nullptr);
         EXPECT_FALSE(std::filesystem::exists(local / "info.bak"));
+        EXPECT_TRUE(std::filesystem::exists(path));
     }
 }
 

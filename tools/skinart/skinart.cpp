@@ -1046,16 +1046,16 @@ void DrawDial(QPainter& p) {
     QFont f = ArtFont(9, true);
     p.setFont(f);
     for (int v : {0, 40, 80, 120, 160, 200}) {
-        const QPointF at = DialPoint(v, kDialRadius - 16);
+        const QPointF at = DialPoint(v, nv::kGaugeNumberRadius);
         p.setPen(v >= 180 ? QColor(235, 90, 70) : QColor(200, 200, 200));
         p.drawText(QRectF(at.x() - 12, at.y() - 6, 24, 12), Qt::AlignCenter, QString::number(v));
     }
 }
 
-// One needle, drawn at the gauge's own coordinates.
-void DrawNeedle(QPainter& p, double kmh) {
+// Needle image k, drawn at the gauge's own coordinates.
+void DrawNeedle(QPainter& p, int k) {
     p.setRenderHint(QPainter::Antialiasing, true);
-    const double a = DialAngleRad(kmh);
+    const double a = qDegreesToRadians(nv::GaugeImageAngleDegrees(k));
     const QPointF dir(std::cos(a), -std::sin(a));
     const QPointF side(-dir.y(), dir.x());
     QPolygonF needle;
@@ -1207,11 +1207,10 @@ QImage MainBackground() {
 
 // Needle image k over the dial (so its edges blend with the real background) with the mask.
 void GaugePictures(const QImage& background, int k, QImage* picture, QImage* mask) {
-    const double kmh = nv::GaugeImageSpeed(k);
     QImage over = background.copy(kGaugeRect);
     {
         QPainter p(&over);
-        DrawNeedle(p, kmh);
+        DrawNeedle(p, k);
     }
     // Coverage from a needle drawn alone, white on black.
     QImage cover(kGaugeRect.size(), QImage::Format_RGB32);
@@ -1219,7 +1218,7 @@ void GaugePictures(const QImage& background, int k, QImage* picture, QImage* mas
     {
         QPainter p(&cover);
         p.setRenderHint(QPainter::Antialiasing, true);
-        const double a = DialAngleRad(kmh);
+        const double a = qDegreesToRadians(nv::GaugeImageAngleDegrees(k));
         const QPointF dir(std::cos(a), -std::sin(a));
         const QPointF side(-dir.y(), dir.x());
         QPolygonF needle;

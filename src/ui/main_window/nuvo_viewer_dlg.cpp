@@ -215,7 +215,9 @@ void CNuvoViewerDlg::BuildControls() {
     auto makeTip = [this](int w, int h) {
         auto* tip = new CColorToolTip(this);
         tip->CreateToolTip(w, h);
-        tip->setColours(ColourFromBgr(0xFFFFFF), ColourFromBgr(0x333333), QColor(0, 0, 0));
+        // Only text and background are chosen; the frame keeps the tool tip's own colour.
+        tip->setColours(ColourFromBgr(0xFFFFFF), ColourFromBgr(0x333333),
+                        CColorToolTip::kDefaultBorder);
         tip->setFont(normalFont_);
         tip->setDisplayTime(500);
         return tip;

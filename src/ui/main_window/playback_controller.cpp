@@ -315,19 +315,19 @@ void PlaybackController::FolderCommand() {
         Resume();
         return;
     }
-    std::string last = lastRecordingsFolder_;
-    root_ = ChooseRecordingsFolder(settingsFile_, *chosen, &last);
-    lastRecordingsFolder_ = last;
+    if (ChooseRecordingsFolder(settingsFile_, *chosen, &lastRecordingsFolder_, &root_) != 1) {
+        Resume();
+        return;
+    }
     if (IsRunningOrPaused(savedState_)) Stop();
     LoadChosenRoot();
 }
 
 bool PlaybackController::LoadFolder(const std::string& chosenPath) {
-    if (chosenPath.empty()) return false;
     if (recordingOpen()) Stop();
-    std::string last = lastRecordingsFolder_;
-    root_ = ChooseRecordingsFolder(settingsFile_, chosenPath, &last);
-    lastRecordingsFolder_ = last;
+    if (ChooseRecordingsFolder(settingsFile_, chosenPath, &lastRecordingsFolder_, &root_) != 1) {
+        return false;
+    }
     return LoadChosenRoot();
 }
 
