@@ -258,6 +258,8 @@ void PlaybackWindowsTest::memoLimitAndWarnings() {
     memo.show();
     QTest::keyClick(memo.edit()->field(), Qt::Key_Escape);
     QVERIFY(memo.isVisible());
+    QVERIFY(memo.grab().save(qEnvironmentVariable("NV_BINARY_DIR", QDir::tempPath()) +
+                             "/memo_window.png"));
     memo.okButton()->click();
     QCOMPARE(saves, 1);
     QCOMPARE(QString::fromStdString(saved), hangul150);
