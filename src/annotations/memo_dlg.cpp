@@ -26,8 +26,7 @@ QString FullFieldText(int language) {
 }  // namespace
 
 QString CMemoDlg::Text(int row) const {
-    const std::string_view t = UiText(row, languageIndex_);
-    return QString::fromUtf8(t.data(), qsizetype(t.size()));
+    return TextOf(row, languageIndex_);
 }
 
 CMemoDlg::CMemoDlg(QWidget* mainWindow, const QString& initialText,

@@ -214,7 +214,8 @@ class CNuvoViewerDlg : public QDialog, public IControllerView {
     void BuildChildWindows();
     void WireController();
     QTimer* TimerById(int id);
-    void FullScreenKey(int key);
+    // Keys of the second-camera and full-screen windows.
+    void PlaybackWindowKey(int key, bool fromFullScreen);
     void OnCommand(int id);
     QString Text(int row) const;
 

@@ -83,30 +83,13 @@ void CNuvoViewerDlg::BuildChildWindows() {
     video2_->onTitle = [this] { controller_->ToggleMirror(2); };
     video2_->onLayout = [this] { mainEngine_.Reposition(); };
     video2_->onKey = [this](int key) {
-        switch (key) {
-            case Qt::Key_Space:
-                controller_->Command(IsShown(kIdPause) ? kIdPause : kIdPlay);
-                break;
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-                controller_->ToggleFullScreen();
-                break;
-            case Qt::Key_Escape:
-                if (FullScreenShown()) controller_->ToggleFullScreen();
-                break;
-            case Qt::Key_1:
-            case Qt::Key_2:
-                controller_->ToggleMirror(key == Qt::Key_1 ? 1 : 2);
-                break;
-            default:
-                break;
-        }
+        PlaybackWindowKey(key, false);
         return true;
     };
 
     full_ = new CFullScreenDlg(this, QRect(0, 0, screenWidth_, screenHeight_));
     full_->hide();
-    full_->onKey = [this](int key) { FullScreenKey(key); };
+    full_->onKey = [this](int key) { PlaybackWindowKey(key, true); };
     controller_->SetFullScreenEngine(&full_->engine());
 
     video1_ = new CVstVideoView(QStringLiteral("Video window 1"), this);
@@ -117,18 +100,21 @@ void CNuvoViewerDlg::BuildChildWindows() {
     mainEngine_.AttachWindows(video1_, video2_->videoView());
 }
 
-void CNuvoViewerDlg::FullScreenKey(int key) {
+void CNuvoViewerDlg::PlaybackWindowKey(int key, bool fromFullScreen) {
     switch (key) {
         case Qt::Key_Space:
             controller_->Command(IsShown(kIdPause) ? kIdPause : kIdPlay);
             break;
         case Qt::Key_Escape:
-            controller_->ToggleFullScreen();
+            if (FullScreenShown()) controller_->ToggleFullScreen();
             break;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (full_->engine().GetVideoCount() > 1 &&
-                full_->engine().GetState() == kStateRunning) {
+            // In full screen Enter switches camera, only while a two-camera recording plays.
+            if (!fromFullScreen) {
+                controller_->ToggleFullScreen();
+            } else if (full_->engine().GetVideoCount() > 1 &&
+                       full_->engine().GetState() == kStateRunning) {
                 full_->SwitchCamera();
             }
             break;
