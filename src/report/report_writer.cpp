@@ -1,5 +1,7 @@
 #include "report/report_writer.h"
 
+#include "app/ini_file.h"
+
 #include <unistd.h>
 #include <QFile>
 #include <QString>
@@ -35,26 +37,6 @@ std::string Format(const char* format, ...) {
 std::string Chars(const std::string& text, int from, int count) {
     const QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
     return s.mid(from, count).toStdString();
-}
-
-bool WriteAtomically(const std::string& path, const std::string& bytes, std::string* error) {
-    const std::string temp = path + ".part";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        out.flush();
-        if (!out) {
-            if (error) *error = "cannot write " + path;
-            std::remove(temp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        if (error) *error = "cannot write " + path;
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
 }
 
 void Put16(std::string& s, std::uint16_t v) {
@@ -276,7 +258,7 @@ std::string ReportFileBytes(const ReportValues& values) {
 }
 
 bool WriteReport(const std::string& path, const ReportValues& values, std::string* error) {
-    return WriteAtomically(path, ReportFileBytes(values), error);
+    return WriteFileAtomically(path, ReportFileBytes(values), error);
 }
 
 std::string BmpBytes(const QImage& picture) {
@@ -311,7 +293,7 @@ std::string BmpBytes(const QImage& picture) {
 }
 
 bool WriteBmp(const std::string& path, const QImage& picture, std::string* error) {
-    return WriteAtomically(path, BmpBytes(picture), error);
+    return WriteFileAtomically(path, BmpBytes(picture), error);
 }
 
 std::string CaptureFileName(const QDateTime& at, bool rear) {
@@ -331,7 +313,7 @@ bool WriteReportPictures(const std::string& folder) {
             continue;
         }
         const QByteArray data = in.readAll();
-        ok = WriteAtomically(folder + name, std::string(data.constData(), size_t(data.size())),
+        ok = WriteFileAtomically(folder + name, std::string(data.constData(), size_t(data.size())),
                              nullptr) &&
              ok;
     }
