@@ -113,8 +113,12 @@ bool AnnotationStore::LoadAnnotations(const std::string& root, const std::string
     memo_.clear();
     flags_.reset();
     bool ready = true;
+    CloseQuietly(db_);
+    // Something other than a file under the name (a FIFO, a device) is neither opened nor, as a
+    // damaged database would be, moved aside.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return false;
     try {
-        db_.close();
         db_.open(path);
         CppSQLite3Query memoRow = db_.query(kSelectMemo, {recIdText_});
         if (memoRow.atEnd()) {
@@ -278,9 +282,11 @@ AnnotationBookkeeping MarkAndSweepAnnotations(
     AnnotationBookkeeping result;
     bool anyRecording = false;
     bool rootHasRecordings = false;
+    bool rootListedWhole = true;
     for (const auto& f : found) {
         anyRecording = anyRecording || !f.recIds.empty();
         rootHasRecordings = rootHasRecordings || (f.folder.empty() && !f.recIds.empty());
+        if (f.folder.empty() && !f.listedWhole) rootListedWhole = false;
     }
     if (!anyRecording) return result;
 
@@ -290,11 +296,13 @@ AnnotationBookkeeping MarkAndSweepAnnotations(
         if (onFolder) onFolder(folder, outcome);
     };
     // The root's rows all belong to recordings gone when none is left directly in it.
-    if (!rootHasRecordings) record("", SweepAnnotations(db, root, "", generation, &result.commits));
+    if (!rootHasRecordings && rootListedWhole) {
+        record("", SweepAnnotations(db, root, "", generation, &result.commits));
+    }
     for (const auto& f : found) {
         if (f.recIds.empty()) continue;
         record(f.folder, MarkRecordingPresent(db, root, f.folder, f.recIds, generation,
-                                              /*sweep=*/true, &result.commits));
+                                              /*sweep=*/f.listedWhole, &result.commits));
     }
     return result;
 }

@@ -95,6 +95,9 @@ MarkOutcome SweepAnnotations(CppSQLite3DB& db, const std::string& root, const st
 struct FolderRecordings {
     std::string folder;  // relative, without trailing "/"; empty for the root
     std::vector<double> recIds;
+    // False when the folder's listing broke off: recordings may be missing from recIds, so the
+    // folder is marked but not swept.
+    bool listedWhole = true;
 };
 
 struct AnnotationBookkeeping {
@@ -104,8 +107,9 @@ struct AnnotationBookkeeping {
 };
 
 // The scan's bookkeeping after all recordings were found: every folder with recordings is
-// marked and swept; the root's "info" is swept even when the root holds no recording. Does
-// nothing when the scan found no recording at all. onFolder is told each folder's outcome.
+// marked and swept; the root's "info" is swept even when the root holds no recording (unless
+// the root was listed only in part). Does nothing when the scan found no recording at all. onFolder
+// is told each folder's outcome.
 AnnotationBookkeeping MarkAndSweepAnnotations(
     CppSQLite3DB& db, const std::string& root, const std::vector<FolderRecordings>& found,
     std::int32_t generation,

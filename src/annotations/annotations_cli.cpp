@@ -32,8 +32,12 @@ struct RecordingFile {
 // The recording's folder and identifier, or an error message.
 bool ResolveRecording(const std::string& file, RecordingFile* recording, std::string* error) {
     struct stat info {};
-    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::stat(file.c_str(), &info) != 0) {
         *error = "no such recording: " + file;
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        *error = "not a recording file: " + file;
         return false;
     }
     const std::size_t slash = file.rfind('/');
@@ -69,6 +73,9 @@ int RunMemo(const cli::Args& args) {
         return cli::fail("cannot read the annotations in " + recording.folder + kInfoFileName);
     }
     if (set) {
+        // What is stored must be exactly what was given; the database holds UTF-8 text.
+        if (!IsWellFormedUtf8(args[2]))
+            return cli::fail("the memo is not UTF-8 text; nothing stored");
         if (!store.SaveMemo(args[2])) {
             return cli::fail("cannot store the memo in " + recording.folder + kInfoFileName);
         }
@@ -125,7 +132,7 @@ int RunBookmark(const cli::Args& args) {
     for (int p : *positions) {
         if (p >= 0 && (!slots || p < *slots)) std::printf("%d\n", p);
     }
-    return std::fflush(stdout) == 0 ? cli::kExitOk : cli::fail("cannot write the output");
+    return cli::kExitOk;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "app/ini_file.h"
 
+#include "app/regular_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 namespace nv {
@@ -38,6 +39,13 @@ std::optional<std::string> sectionName(const std::string& line) {
     return std::nullopt;
 }
 
+// "VALUE" or 'VALUE' gives VALUE, as the platform's profile reader does.
+std::string unquote(const std::string& t) {
+    if (t.size() >= 2 && (t.front() == '"' || t.front() == '\'') && t.back() == t.front())
+        return t.substr(1, t.size() - 2);
+    return t;
+}
+
 bool isComment(const std::string& t) {
     return !t.empty() && (t[0] == ';' || t[0] == '#');
 }
@@ -45,11 +53,16 @@ bool isComment(const std::string& t) {
 }  // namespace
 
 IniFile IniFile::Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return Parse(buffer.str());
+    return LoadForUpdate(path).value_or(IniFile());
+}
+
+std::optional<IniFile> IniFile::LoadForUpdate(const std::string& path) {
+    std::string text;
+    if (!ReadRegularFile(path, &text)) {
+        if (errno == ENOENT || errno == ENOTDIR) return IniFile();
+        return std::nullopt;
+    }
+    return Parse(text);
 }
 
 IniFile IniFile::Parse(const std::string& text) {
@@ -76,7 +89,7 @@ std::optional<std::string> IniFile::value(const std::string& section,
         if (isComment(t)) continue;
         const auto eq = t.find('=');
         if (eq == std::string::npos) continue;
-        if (sameName(trim(t.substr(0, eq)), key)) return trim(t.substr(eq + 1));
+        if (sameName(trim(t.substr(0, eq)), key)) return unquote(trim(t.substr(eq + 1)));
     }
     return std::nullopt;
 }

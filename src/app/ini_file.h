@@ -12,8 +12,13 @@ class IniFile {
   public:
     // Reads a file; a missing or unreadable file gives an empty document.
     static IniFile Load(const std::string& path);
+    // Reads a file that is about to be changed: a missing file gives an empty document, a file
+    // that exists but cannot be read (no permission, not a regular file) gives nothing, so that
+    // it is never replaced by what little the program knows of it.
+    static std::optional<IniFile> LoadForUpdate(const std::string& path);
     static IniFile Parse(const std::string& text);
 
+    // A value in single or double quotes is given without them.
     std::optional<std::string> value(const std::string& section, const std::string& key) const;
     void setValue(const std::string& section, const std::string& key, const std::string& value);
 

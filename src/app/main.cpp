@@ -7,6 +7,7 @@
 //   --screenshot FILE                when the start-up work is done (and the shown maps have
 //                                    their tiles, at most 10 s), save what the viewer shows as
 //                                    PNG and exit
+//   --report FILE SECOND OUTDIR      write the report of that moment without any window
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -20,6 +21,7 @@
 #include "app/app_paths.h"
 #include "app/instance_guard.h"
 #include "media/vst_video_view.h"
+#include "report/report_job.h"
 #include "ui/fullscreen/video2_dlg.h"
 #include "ui/main_window/nuvo_viewer_dlg.h"
 
@@ -62,6 +64,8 @@ int FindRow(nv::PlaybackController& c, const QString& baseName) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The browser engine (map pages, report) shares its drawing contexts with the windows.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName("NuvoViewer");
     QApplication::setApplicationVersion(NV_VERSION);
@@ -89,10 +93,50 @@ int main(int argc, char** argv) {
     const QCommandLineOption largeMap("large-map",
                                       "Show the large map window instead of the small one.");
     parser.addOption(largeMap);
+    const QCommandLineOption report(
+        "report",
+        "Write the printed report of second SECOND of recording FILE into OUTDIR (the same files "
+        "the print command writes) without showing a window, and exit. Usage: --report FILE "
+        "SECOND OUTDIR.",
+        "FILE");
+    const QCommandLineOption memo("memo",
+                                  "With --report: the memo to print instead of the stored one "
+                                  "(line feeds break lines).",
+                                  "TEXT");
+    const QCommandLineOption language("language", "With --report: en (default) or ko.", "LANG");
+    const QCommandLineOption pdf("pdf", "With --report: also render the report to this PDF file.",
+                                 "PDFFILE");
     parser.addOption(play);
     parser.addOption(start);
     parser.addOption(screenshot);
+    parser.addOption(report);
+    parser.addOption(memo);
+    parser.addOption(language);
+    parser.addOption(pdf);
     parser.process(app);
+
+    if (parser.isSet(report)) {
+        const QStringList rest = parser.positionalArguments();
+        bool ok = false;
+        const int second = rest.value(0).toInt(&ok);
+        if (rest.size() != 2 || !ok) {
+            std::fprintf(stderr, "nuvoviewer: usage: --report FILE SECOND OUTDIR\n");
+            return 2;
+        }
+        const QString lang = parser.value(language);
+        if (!lang.isEmpty() && lang != "en" && lang != "ko") {
+            std::fprintf(stderr, "nuvoviewer: --language takes en or ko\n");
+            return 2;
+        }
+        nv::ReportJob job;
+        job.recording = parser.value(report);
+        job.second = second;
+        job.outFolder = rest.value(1);
+        if (parser.isSet(memo)) job.memo = parser.value(memo);
+        job.languageIndex = lang == "ko" ? 0 : 1;
+        job.pdf = parser.value(pdf);
+        return nv::RunReportJob(job);
+    }
 
     const QStringList args = parser.positionalArguments();
     if (args.size() > 1) {

@@ -44,7 +44,9 @@ ViewerSettings ReadSettings(const std::string& settingsFile) {
 }
 
 bool WriteSettings(const std::string& settingsFile, const ViewerSettings& settings) {
-    IniFile ini = IniFile::Load(settingsFile);
+    std::optional<IniFile> loaded = IniFile::LoadForUpdate(settingsFile);
+    if (!loaded) return false;
+    IniFile& ini = *loaded;
     auto write = [&](const char* key, int value) {
         ini.setValue(kSettingsSection, key, std::to_string(value));
     };
@@ -60,22 +62,26 @@ bool WriteSettingsValue(const std::string& settingsFile, const std::string& key,
                         const std::string& value) {
     // A line break would end the line and smuggle in other keys.
     if (value.find_first_of("\r\n") != std::string::npos) return false;
-    IniFile ini = IniFile::Load(settingsFile);
-    ini.setValue(kSettingsSection, key, value);
-    return ini.save(settingsFile);
+    std::optional<IniFile> ini = IniFile::LoadForUpdate(settingsFile);
+    if (!ini) return false;
+    ini->setValue(kSettingsSection, key, value);
+    return ini->save(settingsFile);
 }
 
 std::string RecordingsRootFromChoice(const std::string& chosenPath) {
-    if (!chosenPath.empty() && chosenPath.back() == '/') return chosenPath;
+    // No choice is no root, never the file system's root.
+    if (chosenPath.empty() || chosenPath.back() == '/') return chosenPath;
     return chosenPath + "/";
 }
 
-std::string ChooseRecordingsFolder(const std::string& settingsFile, const std::string& chosenPath,
-                                   std::string* lastRecordingsFolder) {
+int ChooseRecordingsFolder(const std::string& settingsFile, const std::string& chosenPath,
+                           std::string* lastRecordingsFolder, std::string* recordingsRoot) {
+    if (chosenPath.empty()) return 0;  // the folder browser was cancelled
     const std::string root = RecordingsRootFromChoice(chosenPath);
     if (lastRecordingsFolder) *lastRecordingsFolder = root;
+    if (recordingsRoot) *recordingsRoot = root;
     WriteSettingsValue(settingsFile, "DIR", root);  // a failed write is ignored
-    return root;
+    return 1;
 }
 
 }  // namespace nv

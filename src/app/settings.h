@@ -25,7 +25,8 @@ int ProfileInt(const std::string& text);
 ViewerSettings ReadSettings(const std::string& settingsFile);
 
 // Writes "VOLUME", "BRIGHT", "MAP", "MIRROR_CAM1", "MIRROR_CAM2" as "%d"; other keys and sections
-// are kept. Returns false when the file could not be written.
+// are kept. Returns false when the file could not be written, or when it exists but cannot be
+// read (it is then left as it was).
 bool WriteSettings(const std::string& settingsFile, const ViewerSettings& settings);
 
 // Writes one key of section "SYSTEM" ("DIR" when a recordings folder is chosen, "CONFIG" when a
@@ -33,13 +34,14 @@ bool WriteSettings(const std::string& settingsFile, const ViewerSettings& settin
 bool WriteSettingsValue(const std::string& settingsFile, const std::string& key,
                         const std::string& value);
 
-// A folder chosen in the folder browser as a recordings root: "/" appended unless the path
-// already ends with one.
+// A folder chosen in the folder browser as a recordings root: "/" appended unless the path is
+// empty (no choice, no root) or already ends with one.
 std::string RecordingsRootFromChoice(const std::string& chosenPath);
 
-// Applies a chosen recordings folder: returns the recordings root, stores it in
-// *lastRecordingsFolder and in key "DIR".
-std::string ChooseRecordingsFolder(const std::string& settingsFile, const std::string& chosenPath,
-                                   std::string* lastRecordingsFolder);
+// Applies what the folder browser gave: an empty path (cancelled) returns 0 and changes nothing;
+// otherwise the recordings root goes into *lastRecordingsFolder, *recordingsRoot and key "DIR",
+// and the result is 1.
+int ChooseRecordingsFolder(const std::string& settingsFile, const std::string& chosenPath,
+                           std::string* lastRecordingsFolder, std::string* recordingsRoot);
 
 }  // namespace nv

@@ -1,6 +1,7 @@
 // nuvoviewer-cli: the viewer's logic without windows, for listing cards, exporting tracks and
 // black-box tests.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,7 +27,20 @@ void printHelp(std::FILE* out) {
         std::string head = std::string(c.name) + " " + c.usage;
         std::fprintf(out, "  %-*s  %s\n", static_cast<int>(width), head.c_str(), c.summary);
     }
-    std::fprintf(out, "\nOutput is UTF-8 on stdout; errors go to stderr with a non-zero status.\n");
+    std::fprintf(out,
+                 "\nOutput is UTF-8 on stdout; errors go to stderr with a non-zero status.\n"
+                 "In names, a backslash is written \\\\, a line feed \\n, a tab \\t, a carriage\n"
+                 "return \\r, and any other control byte or byte that is not UTF-8 \\xHH.\n");
+}
+
+// Output that could not be written (a full disk, a closed pipe) fails the command.
+int CheckOutput(int status) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const int code = errno;
+        nv::cli::fail(std::string("cannot write the output: ") + std::strerror(code));
+        return status == nv::cli::kExitOk ? nv::cli::kExitFailure : status;
+    }
+    return status;
 }
 
 }  // namespace
@@ -39,11 +53,11 @@ int main(int argc, char** argv) {
     const std::string first = argv[1];
     if (first == "--help" || first == "-h" || first == "help") {
         printHelp(stdout);
-        return nv::cli::kExitOk;
+        return CheckOutput(nv::cli::kExitOk);
     }
     if (first == "--version") {
         std::printf("nuvoviewer-cli %s\n", NV_VERSION);
-        return nv::cli::kExitOk;
+        return CheckOutput(nv::cli::kExitOk);
     }
     const nv::cli::Command* command = nv::cli::findCommand(first);
     if (!command) {
@@ -54,11 +68,13 @@ int main(int argc, char** argv) {
         return nv::cli::kExitUsage;
     }
     nv::cli::Args args(argv + 2, argv + argc);
+    int status;
     try {
-        return command->run(args);
+        status = command->run(args);
     } catch (const std::exception& e) {
-        return nv::cli::fail(e.what());
+        status = nv::cli::fail(e.what());
     } catch (...) {
-        return nv::cli::fail("unexpected error");
+        status = nv::cli::fail("unexpected error");
     }
+    return CheckOutput(status);
 }

@@ -1,5 +1,6 @@
 // nuvoviewer-cli setup read|write and time write: the recorder's configuration files.
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -28,22 +29,32 @@ int SetupCommand(const Args& args) {
 
     nv::DeviceSettings settings;
     nv::ApplyDefaults(settings);
-    const bool hadFile = nv::ReadSetupFile(folder, settings);
+    std::string readError;
+    const bool hadFile = nv::ReadSetupFile(folder, settings, &readError);
+    const bool missing = !hadFile && errno == ENOENT;
     if (action == "read" && args.size() == 2) {
-        if (!hadFile) {
-            return nv::cli::fail(nv::ConfigFilePath(folder, nv::kSetupFileName) +
-                                 ": cannot be read");
-        }
+        if (!hadFile) return nv::cli::fail("cannot read " + readError);
         PrintSettings(settings);
         return nv::cli::kExitOk;
     }
     if (action != "write") return nv::cli::usageError("setup");
+    // A file that is there but cannot be read is not replaced by defaults.
+    if (!hadFile && !missing)
+        return nv::cli::fail("cannot read " + readError + "; nothing written");
     for (std::size_t i = 2; i < args.size(); ++i) {
         const auto eq = args[i].find('=');
+        const std::string name = args[i].substr(0, eq == std::string::npos ? args[i].size() : eq);
         if (eq == std::string::npos ||
-            !nv::SetDeviceSetting(settings, args[i].substr(0, eq), args[i].substr(eq + 1))) {
-            std::fprintf(stderr, "nuvoviewer-cli: not a setting or not a valid value: %s\n",
-                         args[i].c_str());
+            !nv::SetDeviceSetting(settings, name, args[i].substr(eq + 1))) {
+            int low = 0, high = 0;
+            if (nv::DeviceSettingRange(name, &low, &high)) {
+                std::fprintf(stderr,
+                             "nuvoviewer-cli: %s must be a whole number from %d to %d: %s\n",
+                             name.c_str(), low, high, args[i].c_str());
+            } else {
+                std::fprintf(stderr, "nuvoviewer-cli: not a setting or not a valid value: %s\n",
+                             args[i].c_str());
+            }
             return nv::cli::kExitUsage;
         }
     }
@@ -73,6 +84,12 @@ int TimeCommand(const Args& args) {
     }
     if (!nv::IsValidClock(v[0], v[1], v[2], v[3], v[4], v[5])) {
         std::fprintf(stderr, "nuvoviewer-cli: Input Valid Date\n");
+        return nv::cli::kExitUsage;
+    }
+    if (v[0] < nv::kFirstClockYear || v[0] > nv::kLastClockYear) {
+        std::fprintf(stderr,
+                     "nuvoviewer-cli: Input Valid Date (time.cfg holds the years %d to %d)\n",
+                     nv::kFirstClockYear, nv::kLastClockYear);
         return nv::cli::kExitUsage;
     }
     std::string error;

@@ -11,6 +11,7 @@
 
 #include "app/app_paths.h"
 #include "app/ini_file.h"
+#include "app/regular_file.h"
 
 namespace nv {
 
@@ -20,23 +21,25 @@ struct NumericField {
     const char* name;
     const char* defaultText;
     int DeviceSettings::*field;
+    // The values the recorder accepts; low > high: held only, no range.
+    int low = 1, high = 0;
 };
 
-// The default table, in the order of the record.
+// The default table, in the order of the record, with the ranges the editing window offers.
 constexpr NumericField kNumericFields[] = {
-    {"SHOCK_SENSITIVITY_X", "3", &DeviceSettings::SHOCK_SENSITIVITY_X},
-    {"SHOCK_SENSITIVITY_Y", "3", &DeviceSettings::SHOCK_SENSITIVITY_Y},
-    {"SHOCK_SENSITIVITY_Z", "3", &DeviceSettings::SHOCK_SENSITIVITY_Z},
+    {"SHOCK_SENSITIVITY_X", "3", &DeviceSettings::SHOCK_SENSITIVITY_X, 0, 10},
+    {"SHOCK_SENSITIVITY_Y", "3", &DeviceSettings::SHOCK_SENSITIVITY_Y, 0, 10},
+    {"SHOCK_SENSITIVITY_Z", "3", &DeviceSettings::SHOCK_SENSITIVITY_Z, 0, 10},
     {"PARKING_SHOCK_SENSITIVITY_X", "4", &DeviceSettings::PARKING_SHOCK_SENSITIVITY_X},
     {"PARKING_SHOCK_SENSITIVITY_Y", "4", &DeviceSettings::PARKING_SHOCK_SENSITIVITY_Y},
     {"PARKING_SHOCK_SENSITIVITY_Z", "4", &DeviceSettings::PARKING_SHOCK_SENSITIVITY_Z},
-    {"RESOLUTION", "2", &DeviceSettings::RESOLUTION},
-    {"FRAME_RATE", "4", &DeviceSettings::FRAME_RATE},
-    {"BITRATE", "2", &DeviceSettings::BITRATE},
-    {"DISPLAY", "0", &DeviceSettings::DISPLAY},
-    {"VOICE_RECORD", "1", &DeviceSettings::VOICE_RECORD},
-    {"SPK_VOLUME", "3", &DeviceSettings::SPK_VOLUME},
-    {"BEEP", "1", &DeviceSettings::BEEP},
+    {"RESOLUTION", "2", &DeviceSettings::RESOLUTION, 0, 2},
+    {"FRAME_RATE", "4", &DeviceSettings::FRAME_RATE, 0, 4},
+    {"BITRATE", "2", &DeviceSettings::BITRATE, 0, 2},
+    {"DISPLAY", "0", &DeviceSettings::DISPLAY, 0, 1},
+    {"VOICE_RECORD", "1", &DeviceSettings::VOICE_RECORD, 0, 1},
+    {"SPK_VOLUME", "3", &DeviceSettings::SPK_VOLUME, 0, 5},
+    {"BEEP", "1", &DeviceSettings::BEEP, 0, 1},
     {"CHANNEL", "1", &DeviceSettings::CHANNEL},
     {"PARKING_MODE", "1", &DeviceSettings::PARKING_MODE},
     {"PARKING_SELECT", "1", &DeviceSettings::PARKING_SELECT},
@@ -90,7 +93,9 @@ std::string Trim(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
-void ReadLine(const std::string& line, DeviceSettings& s) {
+void ReadLine(std::string line, DeviceSettings& s) {
+    // The recorder's reader sees C strings: a line's text ends at its first NUL.
+    line.resize(std::min(line.size(), line.find('\0')));
     const auto colon = line.find(':');
     if (colon == std::string::npos || colon == 0) return;
     const std::string value = line.substr(colon + 1);
@@ -173,17 +178,12 @@ void ReadSetupText(const std::string& bytes, DeviceSettings& settings) {
     ReadPieces(copy, true, settings);
 }
 
-bool ReadSetupFile(const std::string& folder, DeviceSettings& settings) {
-    // Only a regular file is read: a FIFO or device on the card must not block or flood the
-    // reader. Non-blocking open so that a FIFO without a writer does not hang here either.
+bool ReadSetupFile(const std::string& folder, DeviceSettings& settings, std::string* error) {
+    // Only a regular file is read, opened without blocking: a FIFO or device on the card must not
+    // hang or flood the reader.
     const std::string path = ConfigFilePath(folder, kSetupFileName);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = OpenRegularFile(path, error);
     if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
     // Read in blocks, so that a huge file costs time but no memory.
     std::string pending;
     char block[16384];
@@ -192,6 +192,8 @@ bool ReadSetupFile(const std::string& folder, DeviceSettings& settings) {
         const ssize_t n = ::read(fd, block, sizeof block);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
+            const int code = errno;
+            if (error) *error = path + ": " + std::strerror(code);
             ok = false;
             break;
         }
@@ -298,7 +300,18 @@ bool SetDeviceSetting(DeviceSettings& s, const std::string& name, const std::str
         if (value.empty() || *end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX) {
             return false;
         }
+        if (f.low <= f.high && (v < f.low || v > f.high)) return false;
         s.*(f.field) = static_cast<int>(v);
+        return true;
+    }
+    return false;
+}
+
+bool DeviceSettingRange(const std::string& name, int* low, int* high) {
+    for (const auto& f : kNumericFields) {
+        if (name != f.name || f.low > f.high) continue;
+        *low = f.low;
+        *high = f.high;
         return true;
     }
     return false;

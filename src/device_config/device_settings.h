@@ -38,10 +38,11 @@ inline constexpr const char* kFixedProductName = "Dodod Odi Vuzeri";
 void ApplyDefaults(DeviceSettings& settings);
 
 // Reads "setup.cfg" of the folder into the record; keys that do not occur keep their value, and
-// a file that cannot be opened, or is not a regular file (a FIFO, a device), leaves the record
-// unchanged. Returns false in that case, and when reading stopped on an error.
-bool ReadSetupFile(const std::string& folder, DeviceSettings& settings);
-// The same on the file's bytes.
+// a file that cannot be opened (missing, not a regular file, unreadable) leaves the record
+// unchanged. Returns false in that case, with the reason in *error and errno (ENOENT: no file).
+bool ReadSetupFile(const std::string& folder, DeviceSettings& settings,
+                   std::string* error = nullptr);
+// The same on the file's bytes. A line ends at its line feed and its text at its first NUL.
 void ReadSetupText(const std::string& bytes, DeviceSettings& settings);
 
 // The exact bytes of "setup.cfg" for a record.
@@ -57,6 +58,10 @@ bool WriteTimeFile(const std::string& folder, int year, int month, int day, int 
                    int second, std::string* error = nullptr);
 
 bool IsValidClock(int year, int month, int day, int hour, int minute, int second);
+// "time.cfg" holds the year in two digits, read by the recorder as 20YY: only these years can
+// be written without becoming another one.
+inline constexpr int kFirstClockYear = 2000;
+inline constexpr int kLastClockYear = 2099;
 int DaysInMonth(int month, int year);
 
 // Field access by the record's own names, in the order of the record (for the command-line tool).
@@ -66,9 +71,13 @@ struct DeviceSettingField {
 };
 const DeviceSettingField* DeviceSettingFields(int* count);
 std::string GetDeviceSetting(const DeviceSettings& settings, const std::string& name);
-// False when the name is unknown or the value does not fit the field (not a whole number, or a
-// text with a line break, which would break the file's lines).
+// False when the name is unknown or the value does not fit the field (not a whole number, a
+// number outside the field's range, or a text with a line break, which would break the file's
+// lines).
 bool SetDeviceSetting(DeviceSettings& settings, const std::string& name, const std::string& value);
+// The values the recorder accepts for a numeric field; false for a field without a range (the
+// texts, and the fields that are held but never written).
+bool DeviceSettingRange(const std::string& name, int* low, int* high);
 
 // Path of a file in a configuration folder.
 std::string ConfigFilePath(const std::string& folder, const char* fileName);

@@ -12,6 +12,7 @@ extern "C" {
 #include <cstring>
 #include <deque>
 
+#include "app/regular_file.h"
 #include "media/audio_output.h"
 
 namespace nv {
@@ -24,6 +25,14 @@ constexpr auto kCueTimeout = std::chrono::seconds(3);
 constexpr std::size_t kVideoQueuePackets = 60;
 constexpr std::size_t kAudioQueuePackets = 120;
 constexpr std::int64_t kLateDrop = 1'500'000;  // 150 ms behind the clock: skip the picture
+
+// Milliseconds in 100-ns units, held at the ends of the range rather than wrapping.
+std::int64_t MsTo100ns(std::int64_t ms) {
+    constexpr std::int64_t kPerMs = 10'000;
+    if (ms > INT64_MAX / kPerMs) return INT64_MAX;
+    if (ms < INT64_MIN / kPerMs) return INT64_MIN;
+    return ms * kPerMs;
+}
 
 std::int64_t to100ns(std::int64_t ts, AVRational tb) {
     return av_rescale_q(ts, tb, AVRational{1, 10'000'000});
@@ -208,6 +217,8 @@ bool FileGraph::Build(const std::string& path) {
         return true;
     }
 
+    // Opened again by name: it must still be a regular file, or the open could block.
+    if (!IsRegularFile(path)) return false;
     demux_ = std::make_unique<Demux>();
     const AVInputFormat* mov = av_find_input_format("mov");
     if (avformat_open_input(&demux_->fmt, path.c_str(), mov, nullptr) < 0) {
@@ -285,7 +296,7 @@ bool FileGraph::Build(const std::string& path) {
     }
     state_ = kStateStopped;
     built_ = true;
-    durationCache_ = parser_.DurationMs() * 10'000;
+    durationCache_ = MsTo100ns(parser_.DurationMs());
     return true;
 }
 
@@ -372,7 +383,8 @@ std::int64_t FileGraph::Position() const {
 }
 
 std::int64_t FileGraph::DurationMs() {
-    if (durationCache_ == 0 && built_) durationCache_ = parser_.DurationMs() * 10'000;
+    // A file without a playable graph still has the length its parser read.
+    if (durationCache_ == 0) durationCache_ = MsTo100ns(parser_.DurationMs());
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(durationCache_) / 10'000u);
 }
 

@@ -68,7 +68,8 @@ HResult PlaybackEngine::SeekTo(std::int64_t position) {
 }
 
 int PlaybackEngine::SeekToMs(int ms) {
-    if (!graph_) return 1;
+    // Nothing to seek before a file was opened: not a failure.
+    if (!graph_ || graph_->Path().empty()) return 1;
     return SeekTo(static_cast<std::int64_t>(ms) * 10'000) >= 0 ? 1 : 0;
 }
 

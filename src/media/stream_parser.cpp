@@ -1,5 +1,7 @@
 #include "media/stream_parser.h"
 
+#include "app/regular_file.h"
+
 extern "C" {
 #include <libavcodec/codec_desc.h>
 #include <libavformat/avformat.h>
@@ -115,12 +117,12 @@ bool StreamParser::Load(const std::string& path, std::string* error) {
         return false;
     };
 
-    io_->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (io_->fd < 0) return failWith("cannot open " + path + ": " + std::strerror(errno));
+    std::string openError;
+    io_->fd = OpenRegularFile(path, &openError);
+    if (io_->fd < 0) return failWith("cannot open " + openError);
     struct stat st {};
-    if (::fstat(io_->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        return failWith(path + " is not a file");
-    }
+    if (::fstat(io_->fd, &st) != 0)
+        return failWith("cannot open " + path + ": " + std::strerror(errno));
     io_->size = st.st_size;
     if (io_->size == 0) return failWith(path + " is empty");
 
@@ -154,7 +156,7 @@ bool StreamParser::Load(const std::string& path, std::string* error) {
                                   av_rescale_q(s->duration, s->time_base, AVRational{1, 1000000}));
         }
         if (par->codec_type == AVMEDIA_TYPE_VIDEO &&
-            !(s->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            !(s->disposition & AV_DISPOSITION_ATTACHED_PIC) && videoNumber < kMaxCameras) {
             ParserOutput o;
             o.name = "Video " + std::to_string(++videoNumber);
             o.type = ParserOutput::Type::Video;
@@ -183,6 +185,14 @@ bool StreamParser::Load(const std::string& path, std::string* error) {
         }
     }
     if (durationUs == 0 && f.fmt->duration > 0) durationUs = f.fmt->duration;
+    // Everything sized by the length (telemetry, bookmarks) stays bounded by what a recorder
+    // can write; a longer claim comes from a damaged or forged header.
+    if (durationUs / 1000 > kMaxRecordingMs) {
+        outputs_.clear();
+        fileAudio_ = AudioKind::None;
+        metadataStream_ = -1;
+        return failWith(path + " is damaged (it claims to last more than a day)");
+    }
     durationMs_ = durationUs / 1000;
 
     if (metadataStream_ >= 0) {

@@ -23,6 +23,12 @@ struct ParserOutput {
     int width = 0, height = 0;
 };
 
+// The cameras of a recording: the first two video tracks in file order; further ones are not
+// shown.
+inline constexpr int kMaxCameras = 2;
+// The longest recording accepted: a day. A file claiming more is damaged.
+inline constexpr std::int64_t kMaxRecordingMs = 24LL * 60 * 60 * 1000;
+
 // Handler name of the metadata track the recorder writes.
 inline constexpr const char* kMetadataHandler = "Recorder telemetry";
 
@@ -37,7 +43,8 @@ class StreamParser : public IMetadataReader {
     void SetOption(std::uint8_t option) { option_ = option; }
     std::uint8_t Option() const { return option_; }
 
-    // Opens a recording. False when the file cannot be read as a recording container.
+    // Opens a recording. False when the file is not a regular file, cannot be read as a
+    // recording container, or claims to last more than kMaxRecordingMs.
     bool Load(const std::string& path, std::string* error = nullptr);
 
     const std::vector<ParserOutput>& Outputs() const { return outputs_; }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace nv {
 
@@ -19,6 +20,8 @@ constexpr int kMaxDepth = 3;
 
 enum class EntryType { Folder, File, Other };
 
+// A symbolic link is never a folder to walk: it could lead off the card or back into the walk,
+// and the scan deletes files and removes folders. A link to a file is read like the file.
 EntryType TypeOf(DIR* dir, const dirent* entry) {
     switch (entry->d_type) {
         case DT_DIR:
@@ -32,10 +35,14 @@ EntryType TypeOf(DIR* dir, const dirent* entry) {
             return EntryType::Other;
     }
     struct stat info {};
-    if (::fstatat(::dirfd(dir), entry->d_name, &info, 0) != 0) return EntryType::Other;
+    if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return EntryType::Other;
+    }
     if (S_ISDIR(info.st_mode)) return EntryType::Folder;
     if (S_ISREG(info.st_mode)) return EntryType::File;
-    return EntryType::Other;
+    if (!S_ISLNK(info.st_mode)) return EntryType::Other;
+    if (::fstatat(::dirfd(dir), entry->d_name, &info, 0) != 0) return EntryType::Other;
+    return S_ISREG(info.st_mode) ? EntryType::File : EntryType::Other;
 }
 
 class CatalogueScanner {
@@ -48,8 +55,10 @@ class CatalogueScanner {
 
   private:
     // Lists one folder (the root as the empty relative folder, depth 0) and, below depth 3,
-    // the subfolders with short enough names. Returns false when it could not be listed.
-    bool ScanSubfolder(const std::string& folder, int depth);
+    // the subfolders with short enough names. A subfolder is opened by its name in its parent
+    // (parentFd) without following a link. Returns false when it could not be listed whole.
+    bool ScanSubfolder(const std::string& folder, int depth, int parentFd = -1,
+                       const std::string& name = {});
     void FillCatalogueEntries();
     void KeepAnnotations();
     void Report(ScanProgress::Phase phase, const std::string& folder = {},
@@ -59,6 +68,8 @@ class CatalogueScanner {
     const ScanOptions& options_;
     const ScanObserver& observer_;
     std::vector<CRecListData> collected_;
+    // Folders whose listing broke off: their recordings count, but nothing in them is swept.
+    std::unordered_set<std::string> partlyListed_;
     CatalogueScan result_;
 };
 
@@ -74,10 +85,14 @@ void CatalogueScanner::Report(ScanProgress::Phase phase, const std::string& fold
     observer_(progress);
 }
 
-bool CatalogueScanner::ScanSubfolder(const std::string& folder, int depth) {
-    const std::string path = folder.empty() ? root_ : root_ + folder + "/";
-    DIR* dir = ::opendir(path.c_str());
+bool CatalogueScanner::ScanSubfolder(const std::string& folder, int depth, int parentFd,
+                                     const std::string& name) {
+    const int fd = folder.empty() ? ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                  : ::openat(parentFd, name.c_str(),
+                                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
     if (!dir) {
+        if (fd >= 0) ::close(fd);
         if (!folder.empty()) result_.unreadableFolders.push_back(folder);
         return false;
     }
@@ -92,35 +107,45 @@ bool CatalogueScanner::ScanSubfolder(const std::string& folder, int depth) {
             readError = errno != 0;
             break;
         }
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
+        const std::string entryName = entry->d_name;
+        if (entryName == "." || entryName == "..") continue;
         const EntryType type = TypeOf(dir, entry);
         if (type == EntryType::Folder) {
             ++subfolders;
-            if (depth < kMaxDepth && CharacterCount(name) <= kMaxFolderNameLength) {
-                ScanSubfolder(folder.empty() ? name : folder + "/" + name, depth + 1);
+            if (depth < kMaxDepth && CharacterCount(entryName) <= kMaxFolderNameLength) {
+                ScanSubfolder(folder.empty() ? entryName : folder + "/" + entryName, depth + 1,
+                              ::dirfd(dir), entryName);
             }
         } else if (type == EntryType::File) {
-            if (filter.Accept(name)) {
-                collected_.push_back({folder, name});
+            if (filter.Accept(entryName)) {
+                collected_.push_back({folder, entryName});
                 ++accepted;
             }
         }
     }
-    ::closedir(dir);
     ++result_.foldersListed;
     Report(ScanProgress::Phase::Listing, folder);
     if (readError) {
         // Listing broke off (a card pulled out, a read error): judge nothing in it as empty.
+        ::closedir(dir);
+        partlyListed_.insert(folder);
         if (!folder.empty()) result_.unreadableFolders.push_back(folder);
         return false;
     }
     if (subfolders == 0 && accepted == 0 && !options_.readOnly) {
         // Nothing left to annotate: the folder's database and the folder itself go. Removing
-        // the folder fails harmlessly when other files remain in it.
-        ::unlink((path + kInfoFileName).c_str());
-        ::rmdir(path.c_str());
+        // the folder fails harmlessly when other files remain in it. Both are reached through
+        // the descriptors of the walk, never through a name that could have become a link.
+        ::unlinkat(::dirfd(dir), kInfoFileName, 0);
+        ::closedir(dir);
+        if (folder.empty()) {
+            ::rmdir(root_.c_str());
+        } else {
+            ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR);
+        }
+        return true;
     }
+    ::closedir(dir);
     return true;
 }
 
@@ -140,9 +165,11 @@ void CatalogueScanner::KeepAnnotations() {
     std::unordered_map<std::string, std::size_t> index;
     for (const auto& data : collected_) {
         auto [it, inserted] = index.try_emplace(data.folder, found.size());
-        if (inserted) found.push_back({data.folder, {}});
+        if (inserted) found.push_back({data.folder, {}, !partlyListed_.contains(data.folder)});
         found[it->second].recIds.push_back(RecIdOf(data.fileName));
     }
+    // A root listed in part may hold recordings not seen: its database is not swept either.
+    if (partlyListed_.contains("") && !index.contains("")) found.push_back({"", {}, false});
     CppSQLite3DB scanDb;
     scanDb.setBusyTimeout(options_.busyTimeoutMs);
     result_.annotations =

@@ -16,20 +16,20 @@ int ListCatalogue(const nv::cli::Args& args, bool fullScan) {
     if (!scan.rootListed) return nv::cli::fail("cannot read the folder " + args[0]);
     for (const auto& folder : scan.unreadableFolders) {
         std::fprintf(stderr, "nuvoviewer-cli: warning: cannot read the folder %s/\n",
-                     folder.c_str());
+                     nv::EscapeName(folder).c_str());
     }
     for (const auto& folder : scan.annotations.failedFolders) {
         std::fprintf(stderr,
                      "nuvoviewer-cli: warning: the annotations of the folder %s/ were left as "
                      "they were (database busy, read-only or damaged)\n",
-                     folder.c_str());
+                     nv::EscapeName(folder).c_str());
     }
     for (const auto& entry : scan.entries) {
         std::printf("%s\t%u\t%s\t%s\n", nv::FormatRecId(entry.recId).c_str(),
-                    static_cast<unsigned>(entry.kind), entry.folder.c_str(),
-                    entry.baseName.c_str());
+                    static_cast<unsigned>(entry.kind), nv::EscapeName(entry.folder).c_str(),
+                    nv::EscapeName(entry.baseName).c_str());
     }
-    return std::fflush(stdout) == 0 ? nv::cli::kExitOk : nv::cli::fail("cannot write the output");
+    return nv::cli::kExitOk;
 }
 
 int RunCatalogue(const nv::cli::Args& args) {

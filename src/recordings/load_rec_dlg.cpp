@@ -11,15 +11,6 @@
 
 namespace nv {
 
-namespace {
-
-QString Text(int row, int language) {
-    const std::string_view t = UiText(row, language);
-    return QString::fromUtf8(t.data(), qsizetype(t.size()));
-}
-
-}  // namespace
-
 CLoadRecDlg::CLoadRecDlg(QWidget* mainWindow, std::function<int()> scan)
     : QDialog(mainWindow, Qt::Dialog | Qt::FramelessWindowHint),
       scan_(std::move(scan)),
@@ -41,7 +32,7 @@ CLoadRecDlg::CLoadRecDlg(QWidget* mainWindow, std::function<int()> scan)
     text_->setBackgroundColour(QColor(25, 25, 25));
     text_->setFont(OwnerFont(mainWindow, SharedFont::kBold));
     text_->setTextFormat(Qt::AlignLeft | Qt::AlignVCenter);
-    text_->setText(Text(kTextRecFileLoading, languageIndex_));
+    text_->setText(TextOf(kTextRecFileLoading, languageIndex_));
 
     ok_ = new CxSkinButton(this, kOkId);
     ok_->SetSkin(2231, 2232, 2233, 2231);
@@ -50,7 +41,7 @@ CLoadRecDlg::CLoadRecDlg(QWidget* mainWindow, std::function<int()> scan)
     ok_->setFont(OwnerFont(mainWindow, SharedFont::kNormal));
     ok_->setTextColour(QColor(153, 153, 153));
     ok_->setActiveTextColour(QColor(236, 88, 0));
-    ok_->setText(Text(kTextOk, languageIndex_));
+    ok_->setText(TextOf(kTextOk, languageIndex_));
     ok_->hide();
     connect(ok_, &QAbstractButton::clicked, this, [this] { done(kResultNone); });
 
@@ -72,7 +63,7 @@ void CLoadRecDlg::OnTimer() {
         return;
     }
     ok_->show();
-    text_->setText(Text(kTextNoRecord, languageIndex_));
+    text_->setText(TextOf(kTextNoRecord, languageIndex_));
     icon_->SetSkin(0, 0, 0, 2229);
     icon_->setDrawMode(CxSkinButton::kDrawCopy);
     icon_->update();

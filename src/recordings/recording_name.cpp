@@ -60,6 +60,44 @@ std::size_t CharacterCount(std::string_view text) {
     return count;
 }
 
+bool IsWellFormedUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = SequenceLength(text, i);
+        if (length == 1 && static_cast<unsigned char>(text[i]) >= 0x80) return false;
+        i += length;
+    }
+    return true;
+}
+
+std::string EscapeName(std::string_view name) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(name.size());
+    for (std::size_t i = 0; i < name.size();) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        const std::size_t length = SequenceLength(name, i);
+        if (length > 1) {
+            out.append(name.substr(i, length));
+        } else if (byte == '\\') {
+            out += "\\\\";
+        } else if (byte == '\n') {
+            out += "\\n";
+        } else if (byte == '\t') {
+            out += "\\t";
+        } else if (byte == '\r') {
+            out += "\\r";
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        } else {
+            out += static_cast<char>(byte);
+        }
+        i += length;
+    }
+    return out;
+}
+
 bool IsRecordingName(std::string_view fileName) {
     return CharacterCount(fileName) == kRecordingNameLength;
 }

@@ -26,6 +26,13 @@ enum RecordingKind : std::uint8_t {
 std::vector<std::size_t> CharacterOffsets(std::string_view text);
 std::size_t CharacterCount(std::string_view text);
 
+// True when every byte belongs to a well-formed UTF-8 sequence.
+bool IsWellFormedUtf8(std::string_view text);
+// A name as one field of a line of text: a backslash becomes "\\", a line feed "\n", a tab "\t",
+// a carriage return "\r", any other control byte and every byte that is not part of well-formed
+// UTF-8 "\xHH". Other text is kept as it is.
+std::string EscapeName(std::string_view name);
+
 bool IsRecordingName(std::string_view fileName);
 // The name without its last 4 characters.
 std::string BaseNameOf(std::string_view fileName);

@@ -11,6 +11,11 @@ namespace nv {
 class CColorToolTip : public QWidget {
     Q_OBJECT
   public:
+    // The colours a tip has until it is given others.
+    static inline const QColor kDefaultBackground{249, 249, 238};
+    static inline const QColor kDefaultText{0, 0, 0};
+    static inline const QColor kDefaultBorder{155, 110, 53};
+
     explicit CColorToolTip(QWidget* owner = nullptr);
 
     // Sizes the pop-up; it starts hidden.
@@ -32,9 +37,9 @@ class CColorToolTip : public QWidget {
 
   private:
     QString text_;
-    QColor backgroundColour_{249, 249, 238};
-    QColor textColour_{0, 0, 0};
-    QColor borderColour_{155, 110, 53};
+    QColor backgroundColour_ = kDefaultBackground;
+    QColor textColour_ = kDefaultText;
+    QColor borderColour_ = kDefaultBorder;
     int displayTimeMs_ = 500;
     QTimer hideTimer_;
 };

@@ -9,7 +9,10 @@
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QtMath>
+#include <algorithm>
 
 namespace nv {
 
@@ -50,6 +53,11 @@ void CSkinEdit::makeField(unsigned style) {
         QTextOption option = textEdit_->document()->defaultTextOption();
         option.setAlignment(align);
         textEdit_->document()->setDefaultTextOption(option);
+        connect(textEdit_->document(), &QTextDocument::contentsChange, this,
+                [this](int position, int removed, int) {
+                    changePosition_ = position;
+                    changeRemoved_ = removed;
+                });
         connect(textEdit_, &QTextEdit::textChanged, this, &CSkinEdit::onTextEdited);
         field_ = textEdit_;
     } else {
@@ -61,6 +69,8 @@ void CSkinEdit::makeField(unsigned style) {
         connect(lineEdit_, &QLineEdit::textChanged, this, &CSkinEdit::onTextEdited);
         field_ = lineEdit_;
     }
+    acceptedText_.clear();
+    acceptedHeight_ = 0;
     field_->setObjectName(QStringLiteral("field%1").arg(kInnerFieldId));
     field_->installEventFilter(this);
     applyLook();
@@ -133,19 +143,41 @@ QString CSkinEdit::text() const {
     return {};
 }
 
-void CSkinEdit::onTextEdited() {
-    if (textLimit_ > 0 && textEdit_ && textEdit_->toPlainText().size() > textLimit_) {
-        // Keep the first characters up to the limit: the text is as it was, and the limit was
-        // reached.
-        QSignalBlocker block(textEdit_);
-        const QString kept = textEdit_->toPlainText().left(textLimit_);
-        textEdit_->setPlainText(kept);
-        QTextCursor c = textEdit_->textCursor();
-        c.setPosition(int(kept.size()));
-        textEdit_->setTextCursor(c);
-        emit fieldLimitReached(controlId_);
-        return;
+int CSkinEdit::contentHeight() const {
+    return textEdit_ ? qCeil(textEdit_->document()->size().height()) : 0;
+}
+
+bool CSkinEdit::refusesGrowth(const QString& text) const {
+    if (textLimit_ > 0 && text.size() > textLimit_ && text.size() > acceptedText_.size()) {
+        return true;
     }
+    if (style_ & (kEditAutoVScroll | kEditReadOnly)) return false;
+    const int height = contentHeight();
+    return height > textEdit_->viewport()->height() && height > acceptedHeight_;
+}
+
+void CSkinEdit::onTextEdited() {
+    if (textEdit_ && !settingText_) {
+        const QString text = textEdit_->toPlainText();
+        if (refusesGrowth(text)) {
+            // Put the change back: the text, and the cursor (or selection) it was made at.
+            const int position = changePosition_;
+            const int removed = changeRemoved_;
+            {
+                QSignalBlocker block(textEdit_);
+                textEdit_->setPlainText(acceptedText_);
+                QTextCursor c = textEdit_->textCursor();
+                const int size = int(acceptedText_.size());
+                c.setPosition(std::clamp(position, 0, size));
+                c.setPosition(std::clamp(position + removed, 0, size), QTextCursor::KeepAnchor);
+                textEdit_->setTextCursor(c);
+            }
+            emit fieldLimitReached(controlId_);
+            return;
+        }
+    }
+    acceptedText_ = text();
+    acceptedHeight_ = contentHeight();
     emit fieldTextChanged(controlId_);
 }
 

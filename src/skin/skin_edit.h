@@ -40,6 +40,9 @@ class CSkinEdit : public QWidget {
     void setBorder(int width, const QColor& light, const QColor& dark);
     // Most characters the field takes; reaching it is reported. 0: no limit.
     void setTextLimit(int characters);
+    // A multi-line field without automatic vertical scrolling is full when its text fills the
+    // visible area. A full field refuses input that would add characters or lines: the text and
+    // the cursor stay as they were, and fieldLimitReached is sent.
 
     void setText(const QString& text);
     QString text() const;
@@ -62,6 +65,8 @@ class CSkinEdit : public QWidget {
     void applyLook();
     void layoutField();
     void onTextEdited();
+    bool refusesGrowth(const QString& text) const;
+    int contentHeight() const;
 
     int controlId_ = 0;
     unsigned style_ = 0;
@@ -76,6 +81,12 @@ class CSkinEdit : public QWidget {
     int borderWidth_ = 0;
     int textLimit_ = 0;
     bool settingText_ = false;
+    // The text as last accepted, its height, and where the latest change of the multi-line
+    // field happened, to put a refused change back.
+    QString acceptedText_;
+    int acceptedHeight_ = 0;
+    int changePosition_ = 0;
+    int changeRemoved_ = 0;
 };
 
 }  // namespace nv

@@ -246,4 +246,15 @@ inline constexpr double GaugeAngleDegrees(double kmh) {
     return kGaugeStartDegrees - (kmh / kGaugeMaxKmh) * kGaugeSweepDegrees;
 }
 
+// The numbers of the scale stand this far from the pivot, on the angle of their speed.
+inline constexpr double kGaugeNumberRadius = kGaugeDialRadius - 16;
+// At rest (image 0) the needle lies on its stop below the scale, clear of the "0" it would
+// otherwise cover.
+inline constexpr double kGaugeRestDegrees = kGaugeStartDegrees + 15.0;
+
+// Where needle image k points.
+inline constexpr double GaugeImageAngleDegrees(int image) {
+    return image <= 0 ? kGaugeRestDegrees : GaugeAngleDegrees(GaugeImageSpeed(image));
+}
+
 }  // namespace nv

@@ -7,6 +7,8 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "ui/text/ui_text.h"
+
 namespace nv {
 
 WindowMover::WindowMover(QWidget* window) : QObject(window), window_(window) {
@@ -42,6 +44,11 @@ bool WindowMover::eventFilter(QObject* watched, QEvent* event) {
         default:
             return false;
     }
+}
+
+QString TextOf(int row, int languageIndex) {
+    const std::string_view t = UiText(row, languageIndex);
+    return QString::fromUtf8(t.data(), qsizetype(t.size()));
 }
 
 int OwnerLanguageIndex(const QWidget* owner) {

@@ -41,6 +41,9 @@ int PixelSizeForCellHeight(int cellHeight);
 // The fonts themselves: Arial with a cell of 15 (normal), 15 (bold), 17 (bold) pixels.
 QFont MakeSharedFont(SharedFont which);
 
+// A row of the text table in a language column, as a Qt text.
+QString TextOf(int row, int languageIndex);
+
 // Copies the background picture unscaled from the top-left corner over the whole widget.
 void PaintSkinBackground(QWidget* widget, const QImage& background);
 

@@ -6,7 +6,12 @@
 
 #include "cli/cli_registry.h"
 #include "media/stream_parser.h"
+#include "recordings/recording_name.h"
 #include "telemetry/track_export.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
 
 namespace {
 
@@ -25,13 +30,14 @@ int TelemetryCommand(const nv::cli::Args& args) {
     }
     if (file.empty()) return nv::cli::usageError("telemetry");
 
+    av_log_set_level(AV_LOG_QUIET);  // the parser's own message says what went wrong
     nv::StreamParser parser;
     parser.SetOption(1);
     std::string error;
-    if (!parser.Load(file, &error)) return nv::cli::fail(file + ": " + error);
+    if (!parser.Load(file, &error)) return nv::cli::fail(error);
     const int durationSec = static_cast<int>(parser.DurationMs() / 1000);
     const nv::Telemetry telemetry = nv::LoadTelemetry(parser, durationSec);
-    const std::string name = std::filesystem::path(file).stem().string();
+    const std::string name = nv::EscapeName(std::filesystem::path(file).stem().string());
     const std::string text = nv::FormatTelemetry(telemetry, format, name);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return nv::cli::kExitOk;

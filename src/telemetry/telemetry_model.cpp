@@ -156,6 +156,8 @@ std::optional<RmcFix> ParseRmcRecord(std::string_view text) {
     fix.latitudeN = DecimalTimes10000(latText);
     fix.longitudeN = DecimalTimes10000(lngText);
     fix.position = {DegreesFromN(fix.latitudeN), DegreesFromN(fix.longitudeN)};
+    // A position off the globe is garbage, not a fix: no position, distance or speed from it.
+    if (fix.position.latitude > 90.0 || fix.position.longitude > 180.0) return std::nullopt;
 
     if (fix.latitudeN > 0 && fix.longitudeN > 0 && lngComma != std::string_view::npos) {
         std::size_t speedComma = 0;
@@ -285,7 +287,10 @@ Telemetry LoadTelemetry(IMetadataReader& reader, int durationSec, TelemetryLoadS
                 t.fixTimes[s] = fix->time;
                 if (previous.latitude > 10.0 && previous.longitude > 10.0 && fix->latitudeN > 10 &&
                     fix->longitudeN > 10) {
-                    t.distanceMeters += GeodesicDistance(previous, fix->position);
+                    // The formula, evaluated once, goes negative for points over a quarter of
+                    // the globe apart; a trip never gets shorter.
+                    const double d = GeodesicDistance(previous, fix->position);
+                    if (d > 0.0) t.distanceMeters += d;
                 }
                 previous = fix->position;
                 t.speeds[s] = fix->speedKmh;

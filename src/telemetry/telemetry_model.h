@@ -75,7 +75,8 @@ std::vector<std::int32_t> ComputeTimeline(int* durationSec, int width = kTimelin
 double GeodesicDistance(const GpsPosition& from, const GpsPosition& to);
 
 // One RMC fix read at the recorder's fixed character positions. Empty when the record is not a
-// valid fix (shorter than 51 characters, no "$GPRMC", status not "A").
+// valid fix (shorter than 51 characters, no "$GPRMC", status not "A", a latitude beyond 90 or a
+// longitude beyond 180 degrees).
 struct RmcFix {
     GpsPosition position;
     std::int32_t latitudeN = 0;  // ddmm.mmmm x 10000, truncated

@@ -1,4 +1,7 @@
 #include "annotations/annotation_store.h"
+#include "annotations/memo_length.h"
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +155,7 @@ TEST_F(AnnotationStoreTest, UnrecoverableFilesLeaveAnEmptyMemoAndNoFlags) {
     const Case cases[] = {
         {"info is a folder", [](const std::string& p) { std::filesystem::create_directory(p); },
          false, false},
+        {"info is a FIFO", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }, false, false},
         {"only the bookmark table",
          [](const std::string& p) { test::Exec(p, test::kCreateTables[0]); }, false, true},
         // The memo is read; reading the bookmarks fails: no flags, playback goes on.
@@ -171,6 +175,7 @@ TEST_F(AnnotationStoreTest, UnrecoverableFilesLeaveAnEmptyMemoAndNoFlags) {
         EXPECT_EQ(s.AddBookmark(3), c.bookmarkTableUsable ? 1 : 0);
         EXPECT_EQ(s.bookmarkFlags(), nullptr);
         EXPECT_FALSE(std::filesystem::exists(local / "info.bak"));
+        EXPECT_TRUE(std::filesystem::exists(path));
     }
 }
 
@@ -271,6 +276,27 @@ TEST_F(ScanBookkeepingTest, RootIsSweptOnlyWhenTheScanFoundSomething) {
     EXPECT_EQ(seen, (std::vector<std::string>{"", "A", "B"}));
     EXPECT_EQ(Rows(root() + "info", "SELECT count(*) FROM velmora_tbl_rec_memo"), (Table{{"0"}}));
     EXPECT_EQ(memos(), (Table{{"000000000111", "a", "9"}, {"000000000333", "c", "<null>"}}));
+}
+
+TEST(MemoLength, AsciiOneEverythingElseTwo) {
+    const std::pair<std::string, int> cases[] = {
+        {"", 0},
+        {"abc", 3},
+        {"a\nb", 3},
+        {"\xEA\xB0\x80", 2},  // one Hangul syllable
+        {"\xEA\xB0\x80"
+         "a",
+         3},
+        {"\xF0\x9F\x98\x80", 2},  // outside the basic plane: still one character
+        {"\xFF"
+         "a",
+         3},  // a stray byte counts as a character
+        {std::string(150 * 3, '\0'), 450},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(MemoLength(text), expected);
+    std::string hangul;
+    for (int i = 0; i < 150; ++i) hangul += "\xEA\xB0\x80";
+    EXPECT_EQ(MemoLength(hangul), kMemoLimit);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "support/temp_dir.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace nv {
@@ -112,14 +113,73 @@ TEST(SettingsTest, ChosenFolderRule) {
     EXPECT_EQ(RecordingsRootFromChoice("/media/card"), "/media/card/");
     EXPECT_EQ(RecordingsRootFromChoice("/media/card/"), "/media/card/");
     EXPECT_EQ(RecordingsRootFromChoice("/"), "/");
+    EXPECT_EQ(RecordingsRootFromChoice(""), "");
 
     TempDir dir;
     const std::string file = dir / "c.ini";
-    std::string last;
-    EXPECT_EQ(ChooseRecordingsFolder(file, "/media/카드", &last), "/media/카드/");
+    std::string last, root;
+    EXPECT_EQ(ChooseRecordingsFolder(file, "/media/카드", &last, &root), 1);
     EXPECT_EQ(last, "/media/카드/");
+    EXPECT_EQ(root, "/media/카드/");
     EXPECT_EQ(ReadSettings(file).lastRecordingsFolder, "/media/카드/");
     EXPECT_EQ(ReadSettings(file).volume, 50);  // DIR alone does not write the other keys
+}
+
+TEST(SettingsTest, CancelledFolderChoiceChangesNothing) {
+    TempDir dir;
+    const std::string file = dir / "c.ini";
+    WriteFile(file, "[SYSTEM]\nDIR=/media/card/\n");
+    std::string last = "/media/card/", root = "/media/card/";
+    EXPECT_EQ(ChooseRecordingsFolder(file, "", &last, &root), 0);
+    EXPECT_EQ(last, "/media/card/");
+    EXPECT_EQ(root, "/media/card/");
+    EXPECT_EQ(ReadFile(file), "[SYSTEM]\nDIR=/media/card/\n");
+}
+
+TEST(SettingsTest, FileThatCannotBeReadIsNeverReplaced) {
+    const std::string content = "[SYSTEM]\nDIR=/media/card/\nCONFIG=/cfg/\n[MAP]\nKEY=k\n";
+    struct Case {
+        const char* name;
+        bool (*make)(const std::string& path);
+    };
+    const Case cases[] = {
+        {"no permission",
+         [](const std::string& path) { return ::chmod(path.c_str(), 0) == 0 && ::geteuid() != 0; }},
+        {"a FIFO in its place",
+         [](const std::string& path) {
+             return ::unlink(path.c_str()) == 0 && ::mkfifo(path.c_str(), 0600) == 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string file = dir / "s.ini";
+        WriteFile(file, content);
+        if (!c.make(file)) continue;  // root reads files without permission
+        ViewerSettings s;
+        s.volume = 7;
+        EXPECT_FALSE(WriteSettings(file, s));
+        EXPECT_FALSE(WriteSettingsValue(file, "DIR", "/other/"));
+        EXPECT_EQ(ReadSettings(file).volume, 50);
+        ::chmod(file.c_str(), 0600);
+        if (std::filesystem::is_regular_file(file)) {
+            EXPECT_EQ(ReadFile(file), content);
+        }
+        EXPECT_TRUE(std::filesystem::is_fifo(file) || std::filesystem::is_regular_file(file));
+    }
+}
+
+TEST(SettingsTest, QuotedValuesReadWithoutTheirQuotes) {
+    TempDir dir;
+    WriteFile(dir / "q.ini",
+              "[SYSTEM]\nVOLUME=\"30\"\nBRIGHT=\"\"\nMIRROR_CAM2='1'\nMIRROR_CAM1=\"1\n"
+              "DIR=\"/media/my card/\"\n");
+    const ViewerSettings s = ReadSettings(dir / "q.ini");
+    EXPECT_EQ(s.volume, 30);
+    EXPECT_EQ(s.brightness, 50);  // "" is an empty value: the default
+    EXPECT_EQ(s.mirrorCam2, 1);
+    EXPECT_EQ(s.mirrorCam1, 0);  // a quote alone stays: no leading digits
+    EXPECT_EQ(s.lastRecordingsFolder, "/media/my card/");
 }
 
 TEST(SettingsTest, ValueWithLineBreakIsRefused) {

@@ -1,10 +1,13 @@
 #include "device_config/device_settings.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "support/temp_dir.h"
 
@@ -117,16 +120,33 @@ TEST(DeviceSettingsTest, LongLineIsReadInPiecesOf127Bytes) {
     EXPECT_EQ(s.DISPLAY, 0);
 }
 
+TEST(DeviceSettingsTest, LineTextEndsAtItsFirstNul) {
+    const char bytes[] = "\0Display : 1\r\nSPK Vol : 4\0 junk\r\nEvent Beep\0 : 0\r\n";
+    DeviceSettings s = Defaults();
+    ReadSetupText(std::string(bytes, sizeof bytes - 1), s);
+    EXPECT_EQ(s.DISPLAY, 0);
+    EXPECT_EQ(s.SPK_VOLUME, 4);
+    EXPECT_EQ(s.BEEP, 1);
+}
+
 TEST(DeviceSettingsTest, TextsAreTrimmedAndMissingFileChangesNothing) {
     DeviceSettings s = Defaults();
     ReadSetupText("Product Name :  X9 Pro \r\nH/W Version\t:\tv2\t\r\n", s);
     EXPECT_EQ(s.PRODUCT_NAME, "X9 Pro");
     EXPECT_EQ(s.HW_VERSION, "v2");
 
+    // Missing, a folder, a FIFO (an open for reading would block): all the same.
     TempDir dir;
-    DeviceSettings untouched = Defaults();
-    EXPECT_FALSE(ReadSetupFile(dir.path(), untouched));
-    EXPECT_EQ(untouched, Defaults());
+    std::filesystem::create_directories(dir / "folder/setup.cfg");
+    std::filesystem::create_directories(dir / "fifo");
+    ASSERT_EQ(::mkfifo((dir / "fifo/setup.cfg").c_str(), 0600), 0);
+    for (const std::string& folder : {dir.path(), dir / "folder", dir / "fifo"}) {
+        DeviceSettings untouched = Defaults();
+        std::string error;
+        EXPECT_FALSE(ReadSetupFile(folder, untouched, &error)) << folder;
+        EXPECT_EQ(untouched, Defaults());
+        EXPECT_NE(error.find("setup.cfg"), std::string::npos) << error;
+    }
 }
 
 TEST(DeviceSettingsTest, OnlyRegularFilesAreRead) {
@@ -220,6 +240,33 @@ TEST(DeviceSettingsTest, SettingByName) {
     EXPECT_FALSE(SetDeviceSetting(s, "SPK_VOLUME", "loud"));
     EXPECT_FALSE(SetDeviceSetting(s, "SPK_VOLUME", ""));
     EXPECT_FALSE(SetDeviceSetting(s, "VOLUME", "1"));
+    // Only what the recorder accepts; held-only fields have no range.
+    const std::tuple<const char*, int, int> ranges[] = {
+        {"SHOCK_SENSITIVITY_X", 0, 10},
+        {"RESOLUTION", 0, 2},
+        {"FRAME_RATE", 0, 4},
+        {"BITRATE", 0, 2},
+        {"DISPLAY", 0, 1},
+        {"VOICE_RECORD", 0, 1},
+        {"SPK_VOLUME", 0, 5},
+        {"BEEP", 0, 1},
+    };
+    for (const auto& [name, low, high] : ranges) {
+        SCOPED_TRACE(name);
+        int lo = -1, hi = -1;
+        EXPECT_TRUE(DeviceSettingRange(name, &lo, &hi));
+        EXPECT_EQ(lo, low);
+        EXPECT_EQ(hi, high);
+        s = Defaults();
+        EXPECT_TRUE(SetDeviceSetting(s, name, std::to_string(low)));
+        EXPECT_TRUE(SetDeviceSetting(s, name, std::to_string(high)));
+        EXPECT_FALSE(SetDeviceSetting(s, name, std::to_string(low - 1)));
+        EXPECT_FALSE(SetDeviceSetting(s, name, std::to_string(high + 1)));
+        EXPECT_EQ(GetDeviceSetting(s, name), std::to_string(high));
+    }
+    int lo = 0, hi = 0;
+    EXPECT_FALSE(DeviceSettingRange("CHANNEL", &lo, &hi));
+    EXPECT_TRUE(SetDeviceSetting(s, "CHANNEL", "-7"));
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine.SetParserOption(0);
     engine.SetTimeSource([] { return now.load(); });
     engine.AttachWindows(&first, &second);
-    if (engine.Open(nv::fuzz::WriteInput(data, size)) != 1) return 0;
+    const nv::fuzz::InputFile input(data, size);
+    if (engine.Open(input.path()) != 1) return 0;
     engine.Play();
     now += 500'000'000;
     engine.SeekToMs(200);

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     av_log_set_level(AV_LOG_QUIET);
     nv::StreamParser parser;
     parser.SetOption(0);
-    if (!parser.Load(nv::fuzz::WriteInput(data, size))) return 0;
+    const nv::fuzz::InputFile input(data, size);
+    if (!parser.Load(input.path())) return 0;
     std::uint8_t buffer[nv::kRecordBufferSize + 1];
     for (int i = 0; i < 100000; ++i) {
         std::int32_t length = nv::kRecordBufferSize, time = 0;

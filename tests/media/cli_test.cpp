@@ -1,9 +1,13 @@
-// nuvoviewer-cli info and records, run as a user would.
+// nuvoviewer-cli run as a user would: info and records, and what every command does with output
+// it cannot write, files that are not regular files, and values the recorder cannot take.
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "media_fixture.h"
 
@@ -15,9 +19,12 @@ struct CliRun {
     std::string out;
 };
 
-CliRun Cli(const std::string& args) {
+// stdout and stderr together; with `out`, stdout goes there and only stderr is returned. A run
+// that takes more than 20 seconds is ended (status 124).
+CliRun Cli(const std::string& args, const std::string& out = {}) {
     const char* bin = std::getenv("NV_BINARY_DIR");
-    const std::string command = std::string(bin ? bin : ".") + "/nuvoviewer-cli " + args + " 2>&1";
+    const std::string command = "timeout 20 " + std::string(bin ? bin : ".") + "/nuvoviewer-cli " +
+                                args + " 2>&1" + (out.empty() ? "" : " >" + out);
     CliRun run{-1, {}};
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         char buf[4096];
@@ -55,6 +62,118 @@ TEST(MediaCli, BadFilesAreErrors) {
         EXPECT_EQ(run.out.rfind("nuvoviewer-cli: ", 0), 0u) << run.out;
     }
     EXPECT_EQ(Cli("info").status, 2);
+}
+
+std::string Quoted(const std::string& path) {
+    return "'" + path + "'";
+}
+
+TEST(MediaCli, UnwritableOutputFailsEveryCommand) {
+    const std::string file = Quoted(test::Recording("out.mp4", test::Spec(1, recgen::Audio::None)));
+    test::TempDir dir;
+    test::WriteFile(dir / "setup.cfg", "SPK Vol : 2\r\n");
+    test::WriteFile(dir / "card/20100101_000000_I1.mp4", "");
+    ASSERT_EQ(Cli("bookmark add " + Quoted(dir / "card/20100101_000000_I1.mp4") + " 3").status, 0);
+    const std::string commands[] = {
+        "info " + file,
+        "records " + file,
+        "telemetry " + file,
+        "telemetry " + file + " --format gpx",
+        "setup read " + Quoted(dir.path()),
+        "catalogue " + Quoted(dir / "card"),
+        "bookmark list " + Quoted(dir / "card/20100101_000000_I1.mp4"),
+        "memo get " + Quoted(dir / "card/20100101_000000_I1.mp4"),
+        "--help",
+    };
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        const CliRun run = Cli(command, "/dev/full");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.out.find("cannot write the output"), std::string::npos) << run.out;
+    }
+}
+
+TEST(MediaCli, WhatIsNotARegularFileFailsAtOnce) {
+    test::TempDir dir;
+    const std::string fifo = dir / "20100101_000000_I1.mp4";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directories(dir / "fifo");
+    ASSERT_EQ(::mkfifo((dir / "fifo/setup.cfg").c_str(), 0600), 0);
+    std::filesystem::create_directories(dir / "folder/setup.cfg");
+    const std::string commands[] = {
+        "info " + Quoted(fifo),
+        "records " + Quoted(fifo),
+        "telemetry " + Quoted(fifo),
+        "bookmark list " + Quoted(fifo),
+        "setup read " + Quoted(dir / "fifo"),
+        "setup read " + Quoted(dir / "folder"),             // like a missing file
+        "setup write " + Quoted(dir / "fifo") + " BEEP=0",  // not replaced by defaults
+    };
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        const CliRun run = Cli(command);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out.rfind("nuvoviewer-cli: ", 0), 0u) << run.out;
+        EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << run.out;  // one line
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo/setup.cfg"));
+}
+
+TEST(MediaCli, TelemetryErrorIsOneLineNamingTheFileOnce) {
+    test::TempDir dir;
+    test::WriteFile(dir / "zero.mp4", "");
+    test::WriteFile(dir / "junk.mp4", std::string(4096, 'j'));
+    // Claims 2^28 seconds: refused as damaged, nothing sized by the claim.
+    test::WriteFile(
+        dir / "long.mp4",
+        test::ClaimDuration(test::Recording("out.mp4", test::Spec(1, recgen::Audio::None)),
+                            std::uint64_t{1} << 28));
+    for (const char* name : {"zero.mp4", "junk.mp4", "long.mp4"}) {
+        SCOPED_TRACE(name);
+        const CliRun run = Cli("telemetry " + Quoted(dir / name));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out.rfind("nuvoviewer-cli: ", 0), 0u) << run.out;
+        EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << run.out;
+        const std::size_t first = run.out.find(name);
+        ASSERT_NE(first, std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find(name, first + 1), std::string::npos) << run.out;
+    }
+}
+
+TEST(MediaCli, SetupAndTimeRefuseValuesTheRecorderCannotTake) {
+    test::TempDir dir;
+    const std::string folder = Quoted(dir.path());
+    const struct {
+        std::string args;
+        int status;
+    } cases[] = {
+        {"setup write " + folder + " SPK_VOLUME=99", 2},
+        {"setup write " + folder + " SPK_VOLUME=-1", 2},
+        {"setup write " + folder + " RESOLUTION=3", 2},
+        {"setup write " + folder + " SHOCK_SENSITIVITY_X=11", 2},
+        {"setup write " + folder + " BEEP=2 SPK_VOLUME=5", 2},
+        {"time write " + folder + " 99999 1 1 0 0 0", 2},
+        {"time write " + folder + " 1999 12 31 23 59 59", 2},
+        {"time write " + folder + " 2100 1 1 0 0 0", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const CliRun run = Cli(c.args);
+        EXPECT_EQ(run.status, c.status) << run.out;
+        EXPECT_EQ(run.out.rfind("nuvoviewer-cli: ", 0), 0u) << run.out;
+        EXPECT_FALSE(std::filesystem::exists(dir / "setup.cfg"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "time.cfg"));
+    }
+    EXPECT_NE(Cli("setup write " + folder + " SPK_VOLUME=99").out.find("0 to 5"),
+              std::string::npos);
+    // The ends of the ranges are taken.
+    EXPECT_EQ(
+        Cli("setup write " + folder + " SPK_VOLUME=5 RESOLUTION=0 SHOCK_SENSITIVITY_Z=10").status,
+        0);
+    EXPECT_NE(test::ReadFile(dir / "setup.cfg").find("SPK Vol                 : 5\r\n"),
+              std::string::npos);
+    EXPECT_EQ(Cli("time write " + folder + " 2099 12 31 23 59 59").status, 0);
+    EXPECT_EQ(test::ReadFile(dir / "time.cfg"), "99/12/31\r\n23:59:59");
 }
 
 }  // namespace

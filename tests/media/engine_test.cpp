@@ -108,6 +108,8 @@ TEST_F(EngineTest, StateMachineAndWrongStates) {
     EXPECT_EQ(bare.Open(twoCameras), 0);  // no window attached yet
 
     EXPECT_EQ(engine.GetState(), kStateInitialised);  // attached, nothing built
+    EXPECT_EQ(engine.SeekToMs(1000), 1);              // no graph yet: nothing to do
+    EXPECT_EQ(engine.GetDurationMs(), 0);
     EXPECT_EQ(engine.Play(), kWrongState);
     EXPECT_EQ(engine.Stop(), kWrongState);
 
@@ -306,19 +308,38 @@ TEST_F(EngineTest, BadFilesFailOrOpenUnplayable) {
         EXPECT_EQ(engine.GetState(), -1);
         EXPECT_EQ(engine.GetPosition(), 0);
     }
-    // No camera, or three: the file opens without a playable graph.
-    for (int cameras : {0, 3}) {
-        SCOPED_TRACE(cameras);
-        const std::string path =
-            Recording("cams" + std::to_string(cameras) + ".mp4", Spec(cameras, Audio::Aac));
-        ASSERT_EQ(engine.Open(path), 1);
-        EXPECT_EQ(engine.GetVideoCount(), cameras);
-        EXPECT_EQ(engine.GetState(), kStateInitialised);
-        EXPECT_EQ(engine.Play(), kWrongState);
-        QImage image;
-        EXPECT_EQ(engine.GrabFrame(0, &image), 0);
-        EXPECT_EQ(engine.SeekToMs(1000), 0);
+    // No camera: the file opens without a playable graph, and still has its length.
+    ASSERT_EQ(engine.Open(Recording("cams0.mp4", Spec(0, Audio::Aac))), 1);
+    EXPECT_EQ(engine.GetVideoCount(), 0);
+    EXPECT_EQ(engine.GetState(), kStateInitialised);
+    EXPECT_NEAR(static_cast<double>(engine.GetDurationMs()), 3000.0, 30.0);
+    EXPECT_EQ(engine.Play(), kWrongState);
+    QImage image;
+    EXPECT_EQ(engine.GrabFrame(0, &image), 0);
+    EXPECT_EQ(engine.SeekToMs(1000), 0);
+
+    // Lengths no recorder writes: more than a day, and so much that the length in 100-ns units
+    // would overflow (found by the open fuzzer). Both are damaged files and do not open.
+    for (const std::uint64_t seconds : {std::uint64_t{86'401}, std::uint64_t{1} << 42}) {
+        SCOPED_TRACE(seconds);
+        const std::string path = dir / ("long" + std::to_string(seconds) + ".mp4");
+        test::WriteFile(path, test::ClaimDuration(oneCamera, seconds));
+        EXPECT_EQ(engine.Open(path), 0);
+        EXPECT_EQ(engine.GetState(), -1);
     }
+}
+
+TEST_F(EngineTest, ThirdCameraIsNotShown) {
+    // The first two video tracks in file order are the cameras; the file plays.
+    ASSERT_EQ(engine.Open(Recording("cams3.mp4", Spec(3, Audio::Aac))), 1);
+    EXPECT_EQ(engine.GetVideoCount(), 2);
+    EXPECT_EQ(engine.GetState(), kStateStopped);
+    QImage front, rear;
+    ASSERT_EQ(engine.GrabFrame(0, &front), 1);
+    ASSERT_EQ(engine.GrabFrame(1, &rear), 1);
+    ExpectColour(Around(front, 160, 90), 0xC8, 0x32, 0x32);
+    ExpectColour(Around(rear, 160, 90), 0x32, 0x32, 0xC8);
+    EXPECT_EQ(engine.Play(), kResultOk);
 }
 
 }  // namespace

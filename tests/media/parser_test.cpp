@@ -1,6 +1,8 @@
 // The stream parser: outputs in file order, the records back byte-exact and in time order with
 // 38 after the last, records read without reading the video, and files it must refuse.
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -77,6 +79,13 @@ TEST(StreamParser, GeneratedRecordsAndOutputs) {
     EXPECT_EQ(parser.Outputs()[2].name, "Audio");
     EXPECT_LT(parser.Outputs()[0].streamIndex, parser.Outputs()[1].streamIndex);
 
+    // Only the first two video tracks are cameras.
+    StreamParser three;
+    ASSERT_TRUE(three.Load(test::Recording("three.mp4", test::Spec(3, Audio::None))));
+    EXPECT_EQ(three.VideoOutputCount(), 2);
+    ASSERT_EQ(three.Outputs().size(), 2u);
+    EXPECT_EQ(three.Outputs()[1].name, "Video 2");
+
     StreamParser silent;  // option 1 (the default): no audio output
     ASSERT_TRUE(silent.Load(test::Recording("generated.mp4", spec)));
     EXPECT_EQ(silent.VideoOutputCount(), 2);
@@ -120,7 +129,12 @@ TEST(StreamParser, RefusesWhatIsNotARecording) {
         test::ReadFile(test::Recording("generated.mp4", test::Spec(2, Audio::Aac)));
     test::WriteFile(dir / "cut.mp4", whole.substr(0, whole.size() / 2));  // index lost
     std::filesystem::create_directory(dir / "folder.mp4");
-    for (const char* name : {"empty.mp4", "text.mp4", "cut.mp4", "folder.mp4", "missing.mp4"}) {
+    ASSERT_EQ(::mkfifo((dir / "fifo.mp4").c_str(), 0600), 0);  // would block an open for reading
+    test::WriteFile(
+        dir / "long.mp4",
+        test::ClaimDuration(test::Recording("generated.mp4", test::Spec(2, Audio::Aac)), 86'401));
+    for (const char* name : {"empty.mp4", "text.mp4", "cut.mp4", "folder.mp4", "missing.mp4",
+                             "fifo.mp4", "long.mp4"}) {
         SCOPED_TRACE(name);
         StreamParser parser;
         std::string error;

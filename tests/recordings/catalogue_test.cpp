@@ -148,6 +148,39 @@ TEST_F(CatalogueTest, BadInfoFilesNeitherStopTheScanNorGetChanged) {
     EXPECT_TRUE(fs::exists(dir / "B/info/x"));
 }
 
+TEST_F(CatalogueTest, SymbolicLinksToFoldersAreNeverFollowed) {
+    // The card is dir/card; dir/elsewhere stands for anything outside it.
+    const std::string card = dir / "card";
+    const std::string elsewhere = dir / "elsewhere";
+    WriteFile(elsewhere + "/info", "outside");
+    WriteFile(elsewhere + "/sub/info", "outside");
+    fs::create_directories(elsewhere + "/empty");
+    WriteFile(elsewhere + "/20100109_000000_I1.mp4", "");
+    WriteFile(card + "/NORMAL/20100101_000000_I1.mp4", "");
+    fs::create_directory_symlink(".", card + "/NORMAL/self");  // a loop
+    fs::create_directory_symlink("../elsewhere", card + "/link");
+    fs::create_directories(card + "/onlyLink");
+    fs::create_directory_symlink("../../elsewhere", card + "/onlyLink/away");
+    fs::create_directories(card + "/EVENT");
+    fs::create_symlink("../../elsewhere/20100109_000000_I1.mp4",
+                       card + "/EVENT/20100102_000000_E1.mp4");
+
+    for (const bool readOnly : {true, false}) {
+        ScanOptions options;
+        options.generation = 100;
+        options.readOnly = readOnly;
+        const CatalogueScan scan = ScanCatalogue(card, options);
+        // Each recording once; a link to a file reads like the file.
+        EXPECT_EQ(Lines(scan), (std::vector<std::string>{"NORMAL/|20100101_000000_I1|0",
+                                                         "EVENT/|20100102_000000_E1|1"}));
+        EXPECT_EQ(test::ReadFile(elsewhere + "/info"), "outside");
+        EXPECT_EQ(test::ReadFile(elsewhere + "/sub/info"), "outside");
+        EXPECT_TRUE(fs::exists(elsewhere + "/empty"));
+        EXPECT_TRUE(fs::is_symlink(card + "/link"));
+        EXPECT_TRUE(fs::is_symlink(card + "/onlyLink/away"));
+    }
+}
+
 // ---- With annotations
 
 constexpr double k0101 = 100101000000;  // 20100101_000000

@@ -49,6 +49,32 @@ TEST_F(CliTest, CatalogueAndScanPrintTheCatalogue) {
     EXPECT_FALSE(fs::exists(dir / "empty"));
 }
 
+TEST_F(CliTest, NamesAreEscapedToKeepTheLineFormat) {
+    Add("a\tb/20100101_000000_I1.mp4");
+    Add("c\nd/20100102_000000_I1.mp4");
+    Add("e\\f\xFF/20100103_000000_I1.mp4");
+    const Result catalogue = RunCli({"catalogue", dir.path()});
+    EXPECT_EQ(catalogue.status, 0);
+    EXPECT_EQ(catalogue.out,
+              "100101000000\t0\ta\\tb/\t20100101_000000_I1\n"
+              "100102000000\t0\tc\\nd/\t20100102_000000_I1\n"
+              "100103000000\t0\te\\\\f\\xFF/\t20100103_000000_I1\n");
+    const Result help = RunCli({"--help"});
+    EXPECT_NE(help.out.find("\\xHH"), std::string::npos) << help.out;
+}
+
+TEST_F(CliTest, MemoThatIsNotUtf8IsRefused) {
+    Add("A/20100101_000000_I1.mp4");
+    const std::string file = dir / "A/20100101_000000_I1.mp4";
+    ASSERT_EQ(RunCli({"memo", "set", file, "kept"}).status, 0);
+    for (const std::string bad : {"caf\xE9", "\xFF", "cut \xEA\xB0"}) {
+        const Result r = RunCli({"memo", "set", file, bad});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(RunCli({"memo", "get", file}).out, "kept\n");
+}
+
 TEST_F(CliTest, MemoAndBookmarksGoThroughTheFoldersInfo) {
     Add("A/20100101_000000_I1.mp4");
     const std::string file = dir / "A/20100101_000000_I1.mp4";

@@ -85,6 +85,29 @@ TEST(RecordingName, OneEntryPerRecordingListedInARow) {
     }
 }
 
+TEST(RecordingName, NamesEscapedForOneLineField) {
+    struct Case {
+        std::string name;
+        std::string escaped;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {"20101231_235959_E1", "20101231_235959_E1", true},
+        {"가나다/front", "가나다/front", true},
+        {"a\nb", "a\\nb", true},
+        {"a\tb", "a\\tb", true},
+        {"a\rb", "a\\rb", true},
+        {"back\\slash", "back\\\\slash", true},
+        {std::string("bell\x07\x7F", 6), "bell\\x07\\x7F", true},
+        {"raw\xFF\xC3", "raw\\xFF\\xC3", false},     // a byte never in UTF-8, a cut sequence
+        {"\xED\xA0\x80", "\\xED\\xA0\\x80", false},  // an encoded surrogate
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EscapeName(c.name), c.escaped) << c.name;
+        EXPECT_EQ(IsWellFormedUtf8(c.name), c.utf8) << c.name;
+    }
+}
+
 TEST(RecordingName, EntryAndPath) {
     const RecordingEntry root = MakeCatalogueEntry("20101231_235959_E1.mp4", "");
     EXPECT_EQ(root.folder, "");

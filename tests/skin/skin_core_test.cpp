@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QRectF>
 #include <cmath>
 
 #include "skin/scroll_geometry.h"
@@ -161,8 +162,8 @@ TEST(SkinPictures, ShapedPicturesMatchTheirMasks) {
     }
 }
 
-// Each needle points at the speed its image stands for: the lower end of its 2.5 km/h band
-// (image 0 at rest), on the dial's scale.
+// Each needle points at the speed its image stands for: the lower end of its 2.5 km/h band,
+// on the dial's scale; image 0 lies on its stop below the scale.
 TEST(SkinPictures, GaugeNeedlesPointAtTheirSpeeds) {
     for (int k = 0; k < kGaugeImages; ++k) {
         const QImage mask = LoadSkinImage(kGaugeFirstPicture + 2 * k + 1);
@@ -176,13 +177,31 @@ TEST(SkinPictures, GaugeNeedlesPointAtTheirSpeeds) {
             }
         }
         const double angle = std::atan2(-tipY, tipX) * 180.0 / M_PI;
-        const double expected = GaugeAngleDegrees(GaugeImageSpeed(k));
+        const double expected = GaugeImageAngleDegrees(k);
         double diff = std::fmod(angle - expected + 540.0, 360.0) - 180.0;
         EXPECT_LT(std::abs(diff), 3.0) << "image " << k;
     }
     EXPECT_EQ(GaugeImageSpeed(0), 0.0);
     EXPECT_EQ(GaugeImageSpeed(1), 5.0);
     EXPECT_EQ(GaugeImageSpeed(87), 220.0);
+    EXPECT_EQ(GaugeImageAngleDegrees(1), GaugeAngleDegrees(5.0));
+}
+
+// A needle at rest must not cover the "0" of the scale (a bold digit about 6 x 8 pixels).
+TEST(SkinPictures, GaugeNeedleAtRestLeavesTheZeroClear) {
+    const QImage mask = LoadSkinImage(kGaugeFirstPicture + 1);
+    const double a = GaugeAngleDegrees(0.0) * M_PI / 180.0;
+    const QPointF zero(kGaugePivotX + kGaugeNumberRadius * std::cos(a),
+                       kGaugePivotY - kGaugeNumberRadius * std::sin(a));
+    const QRectF glyph(zero.x() - 4.0, zero.y() - 5.0, 8.0, 10.0);
+    int covered = 0;
+    for (int y = 0; y < mask.height(); ++y) {
+        for (int x = 0; x < mask.width(); ++x) {
+            if ((mask.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF) continue;
+            if (glyph.intersects(QRectF(x, y, 1, 1))) ++covered;
+        }
+    }
+    EXPECT_EQ(covered, 0);
 }
 
 TEST(SkinMask, RegionIsTheNonWhitePixels) {

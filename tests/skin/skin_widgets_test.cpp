@@ -79,6 +79,7 @@ class SkinWidgetsTest : public QObject {
     // ---- static, edit, tool tip ----
     void staticAsksToMoveItsWindow();
     void editFieldAndNotifications();
+    void fullEditRefusesInputAndKeepsItsCursor();
     void toolTipPlacementAndDisplayTime();
     // ---- scroll bar ----
     void scrollBarFollowsTheList();
@@ -307,6 +308,62 @@ void SkinWidgetsTest::editFieldAndNotifications() {
     QTest::keyClicks(edit.field(), "wxyz");
     QCOMPARE(edit.text(), QString("wxy"));
     QCOMPARE(limit.count(), 1);
+}
+
+void SkinWidgetsTest::fullEditRefusesInputAndKeepsItsCursor() {
+    QWidget parent;
+    parent.resize(300, 200);
+    CSkinEdit edit(&parent, 26000);  // multi-line, Enter makes a line, no automatic scrolling
+    edit.setGeometry(10, 10, 200, 60);
+    edit.SetEditFont(20, false);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    QSignalSpy limit(&edit, &CSkinEdit::fieldLimitReached);
+    auto* field = qobject_cast<QTextEdit*>(edit.field());
+    QVERIFY(field);
+    field->setFocus();
+
+    // Lines until the visible area is full; the line that does not fit is refused.
+    for (int i = 0; i < 10 && limit.isEmpty(); ++i) {
+        QTest::keyClicks(field, "line");
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+    QCOMPARE(limit.count(), 1);
+    const QString full = edit.text();
+    QVERIFY(full.count('\n') >= 1);
+    const int cursor = field->textCursor().position();
+    QCOMPARE(cursor, int(full.size()));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(edit.text(), full);
+    QCOMPARE(field->textCursor().position(), cursor);
+    QCOMPARE(limit.count(), 2);
+    // Deleting makes room again.
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QCOMPARE(edit.text(), full.left(full.size() - 2));
+
+    // A character limit reached in the middle of the text: nothing moves.
+    edit.setText("abcde");
+    edit.setTextLimit(5);
+    QTextCursor c = field->textCursor();
+    c.setPosition(2);
+    field->setTextCursor(c);
+    limit.clear();
+    QTest::keyClicks(field, "X");
+    QCOMPARE(edit.text(), QString("abcde"));
+    QCOMPARE(field->textCursor().position(), 2);
+    QCOMPARE(limit.count(), 1);
+    // Typing over a selection that would make the text longer than the limit keeps it.
+    c.setPosition(1);
+    c.setPosition(2, QTextCursor::KeepAnchor);
+    field->setTextCursor(c);
+    field->insertPlainText("XY");
+    QCOMPARE(edit.text(), QString("abcde"));
+    QCOMPARE(field->textCursor().selectionStart(), 1);
+    QCOMPARE(field->textCursor().selectionEnd(), 2);
+    // Replacing it with one character fits.
+    QTest::keyClicks(field, "Z");
+    QCOMPARE(edit.text(), QString("aZcde"));
 }
 
 void SkinWidgetsTest::toolTipPlacementAndDisplayTime() {

@@ -119,6 +119,40 @@ TEST(TelemetryTest, DistanceFollowsTheTenDegreeRule) {
     EXPECT_FALSE(DistanceLabelText(tropics));
 }
 
+TEST(TelemetryTest, PositionsOffTheGlobeAreNotFixes) {
+    const std::pair<const char*, const char*> garbage[] = {
+        {"214700.0000", "12647.0000"},  // latitude 2147
+        {"3730.0000", "100000.0000"},   // longitude 1000
+        {"9000.0100", "12647.0000"},    // just beyond the pole
+        {"3730.0000", "18000.0100"},    // just beyond the date line
+    };
+    for (const auto& [lat, lng] : garbage) {
+        SCOPED_TRACE(std::string(lat) + " " + lng);
+        EXPECT_FALSE(ParseRmcRecord(Rmc(lat, lng, "50.0")));
+        const Telemetry t = Load({{0, Rmc("3730.0000", "12647.0000", "10.0")},
+                                  {1000, Rmc(lat, lng, "1e9")},
+                                  {2000, Rmc("3730.0600", "12647.0000", "10.0")}},
+                                 3);
+        EXPECT_EQ(t.positions[1].latitude, 0.0);
+        EXPECT_EQ(t.positions[1].longitude, 0.0);
+        EXPECT_EQ(t.speeds[1], 0);
+        EXPECT_EQ(t.maxSpeed, 18);
+        EXPECT_NEAR(t.distanceMeters, 111.0, 1.0);
+    }
+    // The poles and the date line themselves are on the globe.
+    EXPECT_TRUE(ParseRmcRecord(Rmc("9000.0000", "18000.0000", "0")));
+}
+
+TEST(TelemetryTest, TripDistanceNeverShrinks) {
+    // Over a quarter of the globe apart: the one-step formula gives a negative length.
+    ASSERT_LT(GeodesicDistance({37.5, 127.0}, {11.0, 20.0}), 0.0);
+    const Telemetry t = Load({{0, Rmc("3730.0000", "12700.0000", "0")},
+                              {1000, Rmc("1100.0000", "02000.0000", "0")},
+                              {2000, Rmc("1100.0600", "02000.0000", "0")}},
+                             3);
+    EXPECT_NEAR(t.distanceMeters, 110.6, 1.0);
+}
+
 TEST(TelemetryTest, AverageOfPositiveSpeedsAndMaximum) {
     // 0, 30 and 50 km/h in knots (rounded up so truncation gives the whole number).
     const Telemetry t = Load({{0, Rmc("3730.0000", "12647.0000", "0.0")},

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "skin/color_tool_tip.h"
 #include "skin/msg_box_dlg.h"
 #include "skin/skin_button.h"
 #include "skin/skin_edit.h"
@@ -45,6 +46,7 @@ class MainWindowTest : public QObject {
     void settingsGiveTheStartValues();
     void everyScreenGetsTheSameWindow();
     void cursorsAndGauge();
+    void sliderToolTipsLook();
     void draggedByFreePointsAndLabels();
     void keysDoNotCloseAndExitAsks();
     void screenshotOption();
@@ -248,6 +250,28 @@ void MainWindowTest::cursorsAndGauge() {
     QCOMPARE(w.gaugeIndex(), 3);
     w.SetControlMode(ControlMode::kEmpty);
     QCOMPARE(shown(), QList<int>{0});
+}
+
+void MainWindowTest::sliderToolTipsLook() {
+    test::TempDir dir;
+    CNuvoViewerDlg w(Options(dir, 1));
+    const struct {
+        CColorToolTip* tip;
+        QSize size;
+    } tips[] = {{w.positionToolTip(), {46, 20}},
+                {w.volumeToolTip(), {20, 20}},
+                {w.brightnessToolTip(), {30, 20}}};
+    for (const auto& t : tips) {
+        QCOMPARE(t.tip->size(), t.size);
+        QCOMPARE(t.tip->displayTime(), 500);
+        t.tip->ShowToolTip(QString(), 200, 200);
+        const QImage look = t.tip->grab().toImage();
+        // White text on 0x333333 in the tool tip's own (default) frame colour.
+        QCOMPARE(QColor(look.pixel(0, 0)), QColor(155, 110, 53));
+        QCOMPARE(QColor(look.pixel(t.size.width() - 1, t.size.height() - 1)), QColor(155, 110, 53));
+        QCOMPARE(QColor(look.pixel(t.size.width() / 2, t.size.height() / 2)), QColor(51, 51, 51));
+        t.tip->HideToolTip();
+    }
 }
 
 // Without the desktop's own window move (offscreen), the window follows the pointer itself.

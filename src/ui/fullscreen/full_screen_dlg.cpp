@@ -10,15 +10,6 @@
 
 namespace nv {
 
-namespace {
-
-QString Text(int row, int language) {
-    const std::string_view t = UiText(row, language);
-    return QString::fromUtf8(t.data(), qsizetype(t.size()));
-}
-
-}  // namespace
-
 CFullScreenDlg::CFullScreenDlg(QWidget* mainWindow, const QRect& screen)
     : QDialog(mainWindow, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     languageIndex_ = OwnerLanguageIndex(mainWindow);
@@ -32,8 +23,8 @@ CFullScreenDlg::CFullScreenDlg(QWidget* mainWindow, const QRect& screen)
         s->setText(text);
         return s;
     };
-    title_ = label(Text(kTextCamera1, languageIndex_));
-    keyHelp_ = label(Text(kTextFullScreenKeys, languageIndex_));
+    title_ = label(TextOf(kTextCamera1, languageIndex_));
+    keyHelp_ = label(TextOf(kTextFullScreenKeys, languageIndex_));
     view1_ = new CVstVideoView(QStringLiteral("Video window 1"), this);
     view2_ = new CVstVideoView(QStringLiteral("Video window 2"), this);
     view1_->hide();
@@ -60,7 +51,7 @@ void CFullScreenDlg::ShowFullScreen(const QRect& screen) {
     LayOut(screen);
     view1_->show();
     view2_->hide();
-    title_->setText(Text(kTextCamera1, languageIndex_));
+    title_->setText(TextOf(kTextCamera1, languageIndex_));
     show();
     raise();
     activateWindow();
@@ -79,7 +70,7 @@ void CFullScreenDlg::SwitchCamera() {
     const bool first = !view1_->isVisibleTo(this);
     view1_->setVisible(first);
     view2_->setVisible(!first);
-    title_->setText(Text(first ? kTextCamera1 : kTextCamera2, languageIndex_));
+    title_->setText(TextOf(first ? kTextCamera1 : kTextCamera2, languageIndex_));
     engine_.Reposition();
     update();
 }

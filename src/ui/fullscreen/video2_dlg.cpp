@@ -16,10 +16,8 @@ namespace nv {
 namespace {
 
 QString CameraTitle(bool mirrored, int language) {
-    const std::string_view camera = UiText(kTextCamera2, language);
     return QStringLiteral("%1\u3000%2")
-        .arg(mirrored ? QStringLiteral("\u25D1") : QString(),
-             QString::fromUtf8(camera.data(), qsizetype(camera.size())));
+        .arg(mirrored ? QStringLiteral("\u25D1") : QString(), TextOf(kTextCamera2, language));
 }
 
 }  // namespace
@@ -39,8 +37,7 @@ CVideo2Dlg::CVideo2Dlg(QWidget* mainWindow)
         return b;
     };
     zoom_ = make(kIdZoom, 2235, 2236, 2237, 2234);
-    const std::string_view tip = UiText(kTextTipToggleZoom, languageIndex_);
-    zoom_->setToolTip(QString::fromUtf8(tip.data(), qsizetype(tip.size())));
+    zoom_->setToolTip(TextOf(kTextTipToggleZoom, languageIndex_));
     collapse_ = make(kIdCollapse, 2032, 2033, 2034, 2032);
     expand_ = make(kIdExpand, 2287, 2288, 2289, 2287);
     undock_ = make(kIdUndock, 2213, 2214, 2215, 2213);

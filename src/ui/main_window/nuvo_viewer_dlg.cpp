@@ -128,6 +128,7 @@ CNuvoViewerDlg::CNuvoViewerDlg(const MainWindowOptions& options, QWidget* parent
 }
 
 CNuvoViewerDlg::~CNuvoViewerDlg() {
+    StopWatcher();
     // The engines stop before the views they paint into go.
     mainEngine_.Stop();
     mainEngine_.Close();
@@ -214,7 +215,9 @@ void CNuvoViewerDlg::BuildControls() {
     auto makeTip = [this](int w, int h) {
         auto* tip = new CColorToolTip(this);
         tip->CreateToolTip(w, h);
-        tip->setColours(ColourFromBgr(0xFFFFFF), ColourFromBgr(0x333333), QColor(0, 0, 0));
+        // Only text and background are chosen; the frame keeps the tool tip's own colour.
+        tip->setColours(ColourFromBgr(0xFFFFFF), ColourFromBgr(0x333333),
+                        CColorToolTip::kDefaultBorder);
         tip->setFont(normalFont_);
         tip->setDisplayTime(500);
         return tip;

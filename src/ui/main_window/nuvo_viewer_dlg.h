@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "app/app_paths.h"
 #include "app/settings.h"
@@ -40,6 +41,9 @@ class CVstVideoView;
 class CRecListDlg;
 class CVideo2Dlg;
 class CFullScreenDlg;
+class CGraphDlg;
+class CPrintDlg;
+struct ReportValues;
 class CSmallMapDlg;
 class CLargeMapDlg;
 class CMapDlg;
@@ -110,6 +114,9 @@ class CNuvoViewerDlg : public QDialog, public IControllerView {
     CRecListDlg* listWindow() const { return list_; }
     CVideo2Dlg* secondCameraWindow() const { return video2_; }
     CFullScreenDlg* fullScreenWindow() const { return full_; }
+    CGraphDlg* graphWindow() const { return graph_; }
+    // The full-screen watcher runs (between entering and leaving full screen).
+    bool fullScreenWatching() const { return watcher_.joinable(); }
     // The viewer's own top-level windows that are shown now, main window first.
     QList<QWidget*> VisibleWindows() const;
 
@@ -187,6 +194,17 @@ class CNuvoViewerDlg : public QDialog, public IControllerView {
     int RunLoadingWindow() override;
     void RunModal(Modal which) override;
 
+    // Capture and print (the busy flag keeps them apart).
+    void CaptureCommand();
+    void PrintCommand();
+    CPrintDlg* printWindow() const { return print_; }
+    // Opens the capture folder after "Open" (the desktop's file manager by default).
+    std::function<void(const QString& folder)> openFolder;
+    // The hidden map view of the report: aimed at the moment by the print command and copied at
+    // its last step. Without them the report has no map picture.
+    std::function<void(const ReportValues& values)> prepareReportMap;
+    std::function<QImage()> grabReportMap;
+
     // Replaces the folder browser (tests answer it themselves).
     std::function<std::optional<std::string>(const std::string& preselect)> folderBrowser;
     // Replaces the configuration window's folder browser.
@@ -226,7 +244,8 @@ class CNuvoViewerDlg : public QDialog, public IControllerView {
     void BuildChildWindows();
     void WireController();
     QTimer* TimerById(int id);
-    void FullScreenKey(int key);
+    // Keys of the second-camera and full-screen windows.
+    void PlaybackWindowKey(int key, bool fromFullScreen);
     void OnCommand(int id);
     QString Text(int row) const;
 
@@ -268,6 +287,16 @@ class CNuvoViewerDlg : public QDialog, public IControllerView {
     CRecListDlg* list_ = nullptr;
     CVideo2Dlg* video2_ = nullptr;
     CFullScreenDlg* full_ = nullptr;
+    CGraphDlg* graph_ = nullptr;
+    CPrintDlg* print_ = nullptr;
+    int printSecond_ = 0;
+    void PrintFrames();  // timer 9
+    void PrintReport();  // timer 7
+    // Leaves full screen when the recording ends there: reads the main engine's position every
+    // 500 ms until stopped.
+    std::jthread watcher_;
+    void StartWatcher();
+    void StopWatcher();
     std::unique_ptr<PlaybackController> controller_;
     // The configuration folder of this run: empty at every start.
     std::string configFolder_;

@@ -7,7 +7,10 @@
 #include <QListWidget>
 #include <QScreen>
 #include <QWheelEvent>
+#include <condition_variable>
+#include <mutex>
 
+#include "annotations/memo_dlg.h"
 #include "app/startup.h"
 #include "device_config/config2_dlg.h"
 #include "maps/map_dlg.h"
@@ -18,7 +21,9 @@
 #include "skin/about_dlg.h"
 #include "skin/msg_box_dlg.h"
 #include "skin/skin_button.h"
+#include "skin/skin_edit.h"
 #include "skin/skin_slider.h"
+#include "telemetry/graph_dlg.h"
 #include "ui/fullscreen/full_screen_dlg.h"
 #include "ui/fullscreen/video2_dlg.h"
 #include "ui/main_window/nuvo_viewer_dlg.h"
@@ -33,6 +38,7 @@ constexpr const char* kProductTitle = "MERIVEX SOLTIS Viewer";
 constexpr const char* kVersionText = "v1.1";
 constexpr int kListEntry = 30;
 constexpr int kVideoEntry = 49;
+constexpr int kGraphEntry = 33;
 
 QRect Layout(int entry, int layout) {
     const LayoutRect r = LayoutTable(entry, layout);
@@ -59,36 +65,32 @@ void CNuvoViewerDlg::BuildChildWindows() {
     connect(list_, &CRecListDlg::mirrorKey, this,
             [this](int camera) { controller_->ToggleMirror(camera); });
 
+    GraphHost host;
+    host.engineState = [this] { return mainEngine_.GetState(); };
+    host.jumpTo = [this](int s) { controller_->JumpToSecond(s); };
+    host.addBookmark = [this](int s) { return controller_->annotations().AddBookmark(s); };
+    host.removeBookmark = [this](int s) { return controller_->annotations().RemoveBookmark(s); };
+    host.play = [this] { controller_->Command(kIdPlay); };
+    host.ask = [this](const QString& text, const QPoint& at) {
+        return AskAt(this, text, at.y(), at.x());
+    };
+    graph_ = new CGraphDlg(this, std::move(host));
+    graph_->setGeometry(Layout(kGraphEntry, layoutIndex_));
+    graph_->hide();
+
     video2_ = new CVideo2Dlg(this);
     video2_->SetTitle(settings_.mirrorCam2 == 1);
     video2_->hide();
     video2_->onTitle = [this] { controller_->ToggleMirror(2); };
     video2_->onLayout = [this] { mainEngine_.Reposition(); };
     video2_->onKey = [this](int key) {
-        switch (key) {
-            case Qt::Key_Space:
-                controller_->Command(IsShown(kIdPause) ? kIdPause : kIdPlay);
-                break;
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-                controller_->ToggleFullScreen();
-                break;
-            case Qt::Key_Escape:
-                if (FullScreenShown()) controller_->ToggleFullScreen();
-                break;
-            case Qt::Key_1:
-            case Qt::Key_2:
-                controller_->ToggleMirror(key == Qt::Key_1 ? 1 : 2);
-                break;
-            default:
-                break;
-        }
+        PlaybackWindowKey(key, false);
         return true;
     };
 
     full_ = new CFullScreenDlg(this, QRect(0, 0, screenWidth_, screenHeight_));
     full_->hide();
-    full_->onKey = [this](int key) { FullScreenKey(key); };
+    full_->onKey = [this](int key) { PlaybackWindowKey(key, true); };
     controller_->SetFullScreenEngine(&full_->engine());
 
     video1_ = new CVstVideoView(QStringLiteral("Video window 1"), this);
@@ -101,18 +103,21 @@ void CNuvoViewerDlg::BuildChildWindows() {
     BuildMapWindows();
 }
 
-void CNuvoViewerDlg::FullScreenKey(int key) {
+void CNuvoViewerDlg::PlaybackWindowKey(int key, bool fromFullScreen) {
     switch (key) {
         case Qt::Key_Space:
             controller_->Command(IsShown(kIdPause) ? kIdPause : kIdPlay);
             break;
         case Qt::Key_Escape:
-            controller_->ToggleFullScreen();
+            if (FullScreenShown()) controller_->ToggleFullScreen();
             break;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (full_->engine().GetVideoCount() > 1 &&
-                full_->engine().GetState() == kStateRunning) {
+            // In full screen Enter switches camera, only while a two-camera recording plays.
+            if (!fromFullScreen) {
+                controller_->ToggleFullScreen();
+            } else if (full_->engine().GetVideoCount() > 1 &&
+                       full_->engine().GetState() == kStateRunning) {
                 full_->SwitchCamera();
             }
             break;
@@ -149,6 +154,8 @@ QTimer* CNuvoViewerDlg::TimerById(int id) {
 }
 
 void CNuvoViewerDlg::WireController() {
+    connect(&printTimer, &QTimer::timeout, this, &CNuvoViewerDlg::PrintFrames);
+    connect(&printStepTimer, &QTimer::timeout, this, &CNuvoViewerDlg::PrintReport);
     for (int id : {kTimerSliders, kTimerPosition, kTimerSecondCamera, kTimerMap}) {
         connect(TimerById(id), &QTimer::timeout, this, [this, id] { controller_->Timer(id); });
     }
@@ -178,7 +185,13 @@ bool CNuvoViewerDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CNuvoViewerDlg::OnCommand(int id) {
-    controller_->Command(id);
+    if (id == kIdCapture) {
+        CaptureCommand();
+    } else if (id == kIdPrint) {
+        PrintCommand();
+    } else {
+        controller_->Command(id);
+    }
     emit commandClicked(id);
 }
 
@@ -234,10 +247,53 @@ void CNuvoViewerDlg::RunModal(Modal which) {
             RunConfigDialog(this, ctx);
             break;
         }
-        case Modal::kMemo:
-            // The memo window comes with the memo work.
+        case Modal::kMemo: {
+            // The memo window owns the keyboard; the main window waits behind it.
+            setEnabled(false);
+            CMemoDlg memo(this, memoDisplay_->text(), [this](const std::string& text) {
+                const int ok = controller_->annotations().SaveMemo(text);
+                if (ok == 1) memoDisplay_->setText(QString::fromStdString(text));
+                return ok;
+            });
+            memo.exec();
+            setEnabled(true);
             break;
+        }
     }
+}
+
+void CNuvoViewerDlg::StartWatcher() {
+    StopWatcher();
+    const int duration = controller_->durationSec();
+    watcher_ = std::jthread([this, duration](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            const int second = int(mainEngine_.GetPosition() / 10000 / 1000);
+            if (second >= duration) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        if (FullScreenShown()) controller_->ToggleFullScreen();
+                    },
+                    Qt::QueuedConnection);
+                return;
+            }
+            std::mutex m;
+            std::unique_lock lock(m);
+            std::condition_variable_any().wait_for(lock, stop, std::chrono::milliseconds(500),
+                                                   [] { return false; });
+            if (!stop.stop_requested()) {
+                QMetaObject::invokeMethod(
+                    this, [this] { update(); }, Qt::QueuedConnection);
+            }
+        }
+    });
+}
+
+void CNuvoViewerDlg::StopWatcher() {
+    if (!watcher_.joinable()) return;
+    watcher_.request_stop();
+    watcher_.join();
+    watcher_ = std::jthread();
 }
 
 void CNuvoViewerDlg::MinimiseWindow() {
@@ -245,6 +301,7 @@ void CNuvoViewerDlg::MinimiseWindow() {
 }
 
 void CNuvoViewerDlg::CloseViewer() {
+    StopWatcher();
     positionTimer.stop();
     mapTimer.stop();
     if (full_) full_->HideAll();

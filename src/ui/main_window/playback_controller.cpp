@@ -182,7 +182,6 @@ void PlaybackController::Play() {
     view_.StartTimer(kTimerMap);
     view_.SetShown(kIdPause, true);
     view_.SetShown(kIdPlay, false);
-    pauseShown_ = true;
 }
 
 void PlaybackController::Pause() {
@@ -193,7 +192,6 @@ void PlaybackController::Pause() {
     view_.StopTimer(kTimerMap);
     view_.SetShown(kIdPlay, true);
     view_.SetShown(kIdPause, false);
-    pauseShown_ = false;
 }
 
 void PlaybackController::Stop() {
@@ -269,7 +267,6 @@ void PlaybackController::SetControlMode(ControlMode mode) {
         view_.SetLabel(Label::kAverageMax, "0 / 0 km/h ");
         view_.SetShown(kIdPlay, false);
         view_.SetShown(kIdPause, true);
-        pauseShown_ = true;
         if (mode == ControlMode::kEmpty) {
             kindShown_[0] = kindShown_[1] = true;
             view_.SetShown(kIdNormalShown, true);
@@ -315,19 +312,19 @@ void PlaybackController::FolderCommand() {
         Resume();
         return;
     }
-    std::string last = lastRecordingsFolder_;
-    root_ = ChooseRecordingsFolder(settingsFile_, *chosen, &last);
-    lastRecordingsFolder_ = last;
+    if (ChooseRecordingsFolder(settingsFile_, *chosen, &lastRecordingsFolder_, &root_) != 1) {
+        Resume();
+        return;
+    }
     if (IsRunningOrPaused(savedState_)) Stop();
     LoadChosenRoot();
 }
 
 bool PlaybackController::LoadFolder(const std::string& chosenPath) {
-    if (chosenPath.empty()) return false;
     if (recordingOpen()) Stop();
-    std::string last = lastRecordingsFolder_;
-    root_ = ChooseRecordingsFolder(settingsFile_, chosenPath, &last);
-    lastRecordingsFolder_ = last;
+    if (ChooseRecordingsFolder(settingsFile_, chosenPath, &lastRecordingsFolder_, &root_) != 1) {
+        return false;
+    }
     return LoadChosenRoot();
 }
 

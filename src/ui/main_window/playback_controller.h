@@ -277,7 +277,6 @@ class PlaybackController {
     WheelTarget wheelTarget_ = WheelTarget::kNone;
     bool kindShown_[3] = {true, true, false};
     bool oldestFirst_ = true;  // the list-order button 1033 is the one shown
-    bool pauseShown_ = true;
 
     Telemetry telemetry_;
     AnnotationStore store_;

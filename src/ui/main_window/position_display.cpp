@@ -13,6 +13,7 @@
 #include "skin/skin_edit.h"
 #include "skin/skin_slider.h"
 #include "skin/skin_static.h"
+#include "telemetry/graph_dlg.h"
 #include "ui/fullscreen/full_screen_dlg.h"
 #include "ui/fullscreen/video2_dlg.h"
 #include "ui/main_window/nuvo_viewer_dlg.h"
@@ -162,8 +163,14 @@ void CNuvoViewerDlg::EnableListWindow(bool on) {
     list_->setEnabled(on);
 }
 
-void CNuvoViewerDlg::ShowGraph(bool) {
-    // The graph window comes with the graph work.
+void CNuvoViewerDlg::ShowGraph(bool on) {
+    if (on) {
+        graph_->RebuildGraph(controller_->telemetry(), controller_->annotations().bookmarkFlags(),
+                             controller_->durationSec());
+        graph_->show();
+    } else {
+        graph_->hide();
+    }
 }
 
 bool CNuvoViewerDlg::FullScreenExists() const {
@@ -179,13 +186,16 @@ void CNuvoViewerDlg::ShowFullScreen(bool on) {
         // The screen that holds the main window, not always the first one.
         const QScreen* s = screen();
         full_->ShowFullScreen(s ? s->geometry() : QRect(0, 0, screenWidth_, screenHeight_));
+        StartWatcher();
     } else {
+        StopWatcher();
         full_->HideAll();
         activateWindow();
     }
 }
 
 void CNuvoViewerDlg::HideFullScreen() {
+    StopWatcher();
     full_->HideAll();
 }
 

@@ -1,0 +1,43 @@
+#pragma once
+// CPrintDlg: the tiny browser that loads the written report and opens the print preview on it,
+// from which the user prints or saves a PDF. RenderReportPdf renders the same report straight to
+// a PDF file.
+
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+class QWebEngineView;
+
+namespace nv {
+
+class CPrintDlg : public QWidget {
+    Q_OBJECT
+  public:
+    explicit CPrintDlg(QWidget* mainWindow);
+
+    // Loads the report; half a second after it finished loading, the preview opens.
+    void ShowReport(const QString& htmlPath);
+    QWebEngineView* view() const { return view_; }
+    // Opens the print preview of the loaded report (a QPrintPreviewDialog by default; tests
+    // replace it).
+    std::function<void(QWebEngineView* view)> preview;
+
+  signals:
+    void previewShown();
+
+  private:
+    QWebEngineView* view_;
+    QTimer previewTimer_;
+};
+
+// Opens the print preview on a loaded report view.
+void RunPrintPreview(QWebEngineView* view, QWidget* parent);
+
+// Renders a report file to PDF through the browser engine (A4 portrait). Waits at most
+// timeoutMs. Returns false with a reason.
+bool RenderReportPdf(const QString& htmlPath, const QString& pdfPath, QString* error,
+                     int timeoutMs = 30000);
+
+}  // namespace nv

@@ -1,0 +1,103 @@
+// Capture and print: the pictures of the moment as JPEG files, and the one-page report of the
+// moment shown in the print preview.
+
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QUrl>
+
+#include "report/print_dlg.h"
+#include "report/report_writer.h"
+#include "skin/msg_box_dlg.h"
+#include "skin/skin_edit.h"
+#include "skin/skin_static.h"
+#include "ui/main_window/nuvo_viewer_dlg.h"
+#include "ui/text/ui_text.h"
+
+namespace nv {
+
+void CNuvoViewerDlg::CaptureCommand() {
+    if (controller_->busy()) return;
+    controller_->setBusy(true);
+    busyTimer.start(3000);
+    setEnabled(false);
+    controller_->Suspend();
+    const QString folder = QString::fromStdString(paths_.captureFolder);
+    QDir().mkpath(folder);
+    QImage front;
+    if (mainEngine_.GrabFrame(0, &front) != 1 || front.isNull()) {
+        setEnabled(true);
+        controller_->Resume();
+        return;
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    front.save(folder + QString::fromStdString(CaptureFileName(now, false)), "JPG");
+    if (mainEngine_.GetVideoCount() > 1) {
+        QImage rear;
+        if (mainEngine_.GrabFrame(1, &rear) == 1 && !rear.isNull()) {
+            rear.save(folder + QString::fromStdString(CaptureFileName(now, true)), "JPG");
+        }
+    }
+    const int answer =
+        AskWithCaptions(this, Text(kTextCaptureComplete), Text(kTextOpen), Text(kTextClose));
+    setEnabled(true);
+    if (answer == 1) {
+        if (openFolder) {
+            openFolder(folder);
+        } else {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        }
+    }
+    controller_->Resume();
+}
+
+void CNuvoViewerDlg::PrintCommand() {
+    if (controller_->busy()) return;
+    controller_->setBusy(true);
+    busyTimer.start(6000);
+    setEnabled(false);
+    controller_->Suspend();  // printing does not play again afterwards
+    ShowMap(MapWindow::kSmall, false);
+    printSecond_ = int(mainEngine_.GetPosition() / 10000 / 1000);
+    const QString work = QString::fromStdString(paths_.workFolder);
+    QDir().mkpath(work);
+    QFile::remove(work + "_report.bmp");
+    QFile::remove(work + "_report.html");
+    if (!controller_->telemetry().positions.empty() && prepareReportMap) {
+        prepareReportMap(
+            ReportValuesAt(controller_->telemetry(), printSecond_, {}, {}, languageIndex_, 1));
+    }
+    printTimer.start();
+    ShowMessageBox(this, kMsgInformation, Text(kTextPreparePrinting), false, false);
+}
+
+void CNuvoViewerDlg::PrintFrames() {
+    CloseMessageBox();
+    const std::string work = paths_.workFolder;
+    QImage front;
+    if (mainEngine_.GrabFrame(0, &front) == 1 && !front.isNull()) {
+        WriteBmp(work + "_screen_front.bmp", front);
+        QImage rear;
+        if (mainEngine_.GetVideoCount() > 1 && mainEngine_.GrabFrame(1, &rear) == 1 &&
+            !rear.isNull()) {
+            WriteBmp(work + "_screen_rear.bmp", rear);
+        }
+    }
+    if (controller_->mapSize() == "0") ShowMap(MapWindow::kSmall, controller_->mapVisible() == 1);
+    printStepTimer.start();
+}
+
+void CNuvoViewerDlg::PrintReport() {
+    const std::string work = paths_.workFolder;
+    const ReportValues values = ReportValuesAt(
+        controller_->telemetry(), printSecond_, fileNameLabel_->text().toStdString(),
+        memoDisplay_->text().toStdString(), languageIndex_, mainEngine_.GetVideoCount());
+    const QImage map = grabReportMap && values.hasGps ? grabReportMap() : QImage();
+    // The pictures were written by the step before; a failed write is not shown.
+    WriteReportFiles(work, values, QImage(), QImage(), map);
+    if (!print_) print_ = new CPrintDlg(this);
+    print_->ShowReport(QString::fromStdString(work + "_report.html"));
+    setEnabled(true);
+}
+
+}  // namespace nv

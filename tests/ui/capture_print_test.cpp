@@ -1,0 +1,204 @@
+// Capture and print in the viewer, and the report from the command line.
+
+#include <QDir>
+#include <QProcess>
+#include <QTimer>
+#include <QtTest>
+#include <filesystem>
+
+#include "media/vst_video_view.h"
+#include "recgen.h"
+#include "report/print_dlg.h"
+#include "skin/msg_box_dlg.h"
+#include "skin/skin_button.h"
+#include "support/temp_dir.h"
+#include "ui/fullscreen/video2_dlg.h"
+#include "ui/main_window/nuvo_viewer_dlg.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace nv {
+
+namespace {
+
+std::string Generate(const test::TempDir& dir, const std::string& name, int cameras) {
+    av_log_set_level(AV_LOG_QUIET);
+    recgen::RecordingSpec spec;
+    spec.cameras = cameras;
+    spec.durationMs = 6000;
+    std::filesystem::create_directories(dir / "card");
+    std::string error;
+    const std::string path = dir / ("card/" + name);
+    if (!recgen::WriteRecording(spec, path, &error)) qWarning("%s", error.c_str());
+    return path;
+}
+
+MainWindowOptions Options(const test::TempDir& dir) {
+    MainWindowOptions o;
+    o.paths = AppPaths::InFolder(dir / "home");
+    o.languageIndex = 1;
+    o.screenSize = QSize(1920, 1080);
+    return o;
+}
+
+// Answers every message box that shows up with its second button ("Close").
+struct BoxCloser {
+    BoxCloser() {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<CMsgBoxDlg*>(top);
+                if (!box || !box->isVisible() || box->kind == kMsgInformation) continue;
+                seen << box->message;
+                box->button(CMsgBoxDlg::kRightId)->click();
+            }
+        });
+        timer.start(20);
+    }
+    QTimer timer;
+    QStringList seen;
+};
+
+QStringList Files(const std::string& folder) {
+    return QDir(QString::fromStdString(folder)).entryList(QDir::Files, QDir::Name);
+}
+
+}  // namespace
+
+class CapturePrintTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void captureOncePerThreeSeconds();
+    void oneCameraCapturesTheFrontOnly();
+    void printOncePerSixSeconds();
+    void reportFromTheCommandLine();
+};
+
+void CapturePrintTest::captureOncePerThreeSeconds() {
+    test::TempDir dir;
+    Generate(dir, "20261214_093000_N1.mp4", 2);
+    CNuvoViewerDlg w(Options(dir));
+    w.show();
+    QVERIFY(w.controller().LoadFolder(dir / "card"));
+    w.controller().OpenRow(0);
+    QTRY_VERIFY(!w.secondCameraWindow()->videoView()->CurrentImage().isNull());
+    BoxCloser closer;
+    w.button(kIdCapture)->click();
+    QCOMPARE(closer.seen, QStringList{"Capture Complete."});
+    QCOMPARE(w.controlMode(), ControlMode::kPlaying);  // playing again after the box
+    const QStringList files = Files(w.paths().captureFolder);
+    QCOMPARE(files.size(), 2);
+    QVERIFY(files[0].endsWith("_front.jpg") && files[1].endsWith("_rear.jpg"));
+    QCOMPARE(files[0].left(15), files[1].left(15));
+    QVERIFY(!QImage(QString::fromStdString(w.paths().captureFolder) + files[0]).isNull());
+    QTest::qWait(1100);  // another second on the clock, still within the busy time
+    w.controller().Pause();
+    w.button(kIdCapture)->setEnabled(true);
+    w.button(kIdCapture)->click();
+    QCOMPARE(Files(w.paths().captureFolder).size(), 2);
+    QCOMPARE(closer.seen.size(), 1);
+    QCOMPARE(w.controlMode(), ControlMode::kPaused);
+}
+
+void CapturePrintTest::oneCameraCapturesTheFrontOnly() {
+    test::TempDir dir;
+    Generate(dir, "20261214_093000_N1.mp4", 1);
+    CNuvoViewerDlg w(Options(dir));
+    w.show();
+    QVERIFY(w.controller().LoadFolder(dir / "card"));
+    w.controller().OpenRow(0);
+    QTRY_VERIFY(!w.videoView()->CurrentImage().isNull());
+    w.controller().Pause();
+    BoxCloser closer;
+    w.button(kIdCapture)->click();
+    const QStringList files = Files(w.paths().captureFolder);
+    QCOMPARE(files.size(), 1);
+    QVERIFY(files[0].endsWith("_front.jpg"));
+    QCOMPARE(w.controlMode(), ControlMode::kPaused);  // paused stays paused
+}
+
+void CapturePrintTest::printOncePerSixSeconds() {
+    test::TempDir dir;
+    Generate(dir, "20261214_093000_N1.mp4", 2);
+    CNuvoViewerDlg w(Options(dir));
+    w.show();
+    QVERIFY(w.controller().LoadFolder(dir / "card"));
+    w.controller().OpenRow(0);
+    QTRY_VERIFY(w.mainEngine().GetPosition() > 10'000'000);
+    int previews = 0;
+    w.button(kIdPrint)->click();
+    QTRY_VERIFY(w.printWindow());
+    w.printWindow()->preview = [&](QWebEngineView*) { ++previews; };
+    QTRY_COMPARE_WITH_TIMEOUT(previews, 1, 15000);
+    QCOMPARE(w.controlMode(), ControlMode::kPaused);  // printing does not play again
+    QVERIFY(w.isEnabled());
+    const QStringList files = Files(w.paths().workFolder);
+    for (const char* name : {"_report.html", "_screen_front.bmp", "_screen_rear.bmp", "_dot.gif",
+                             "_info_bg.gif", "_memo_bg.gif"}) {
+        QVERIFY2(files.contains(name), name);
+    }
+    const QString before = QFileInfo(QString::fromStdString(w.paths().workFolder + "_report.html"))
+                               .lastModified()
+                               .toString(Qt::ISODateWithMs);
+    w.button(kIdPrint)->setEnabled(true);
+    w.button(kIdPrint)->click();  // within six seconds: ignored
+    QTest::qWait(1500);
+    QCOMPARE(previews, 1);
+    QCOMPARE(QFileInfo(QString::fromStdString(w.paths().workFolder + "_report.html"))
+                 .lastModified()
+                 .toString(Qt::ISODateWithMs),
+             before);
+}
+
+void CapturePrintTest::reportFromTheCommandLine() {
+    test::TempDir dir;
+    const std::string file = Generate(dir, "20261214_093000_N1.mp4", 2);
+    std::filesystem::create_directories(dir / "out");
+    QProcess viewer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    viewer.setProcessEnvironment(env);
+    const QString pdf = QString::fromStdString(dir / "report.pdf");
+    viewer.start(NV_VIEWER, {"--report", QString::fromStdString(file), "3",
+                             QString::fromStdString(dir / "out"), "--memo",
+                             "Brake <hard> & stop\nsecond line", "--pdf", pdf});
+    QVERIFY(viewer.waitForFinished(120000));
+    QCOMPARE(viewer.exitCode(), 0);
+    const QStringList files = Files(dir / "out");
+    for (const char* name :
+         {"_report.html", "_screen_front.bmp", "_screen_rear.bmp", "_blank.gif", "_dot.gif",
+          "_footer.gif", "_info_bg.gif", "_memo_bg.gif", "_top_bg.gif"}) {
+        QVERIFY2(files.contains(name), name);
+    }
+    // The PDF holds the values and the memo as text.
+    QProcess text;
+    text.start("pdftotext", {pdf, "-"});
+    QVERIFY(text.waitForFinished(30000));
+    const QString words = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    for (const char* expected : {"2026 / 12 / 14 - 09h 30m 00s (00:03)", "G-Value", "Latitude",
+                                 "km/h", "Brake <hard> & stop second line"}) {
+        QVERIFY2(words.contains(expected), qPrintable(words));
+    }
+
+    // Errors: a second past the end, a missing file, a folder that is not there.
+    const QList<QStringList> bad = {
+        {"--report", QString::fromStdString(file), "60", QString::fromStdString(dir / "out2")},
+        {"--report", QString::fromStdString(dir / "none.mp4"), "1",
+         QString::fromStdString(dir / "out")},
+        {"--report", QString::fromStdString(file), "1", QString::fromStdString(dir / "missing")},
+    };
+    std::filesystem::create_directories(dir / "out2");
+    for (const QStringList& args : bad) {
+        viewer.start(NV_VIEWER, args);
+        QVERIFY(viewer.waitForFinished(60000));
+        QVERIFY(viewer.exitCode() != 0);
+        QVERIFY(!viewer.readAllStandardError().isEmpty());
+    }
+    QVERIFY(Files(dir / "out2").isEmpty());  // nothing half written
+}
+
+}  // namespace nv
+
+QTEST_MAIN(nv::CapturePrintTest)
+#include "capture_print_test.moc"
