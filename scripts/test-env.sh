@@ -1,5 +1,6 @@
 # Sourced by the test command: the environment every test runs in.
-# Offscreen windows, WebEngine without its sandbox (tests run as root), "Arial" from Liberation
+# Offscreen windows, WebEngine without its sandbox (tests run as root) and without the network,
+# "Arial" from Liberation
 # Sans, and a private PulseAudio daemon with a null sink. nv_test_env_stop ends the daemon.
 
 nv_test_env_start() {
@@ -7,7 +8,9 @@ nv_test_env_start() {
     mkdir -p "$state"
     export QT_QPA_PLATFORM=offscreen
     export QTWEBENGINE_DISABLE_SANDBOX=1
-    export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --no-sandbox"
+    # The browser engine reaches no network: every web address goes to a proxy that is not
+    # there (local pages and tiles are files).
+    export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --no-sandbox --proxy-server=127.0.0.1:9"
 
     # Metric-compatible "Arial", whatever the machine's own fontconfig says.
     cat >"$state/fonts.conf" <<'FONTS'
