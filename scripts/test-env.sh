@@ -1,7 +1,7 @@
 # Sourced by the test command: the environment every test runs in.
 # Offscreen windows, WebEngine without its sandbox (tests run as root) and without the network,
-# "Arial" from Liberation
-# Sans, and a private PulseAudio daemon with a null sink. nv_test_env_stop ends the daemon.
+# "Arial" from Liberation Sans, and a private PulseAudio daemon with a null sink.
+# nv_test_env_stop ends the daemon.
 
 nv_test_env_start() {
     local state=$1
