@@ -87,8 +87,9 @@ int main(int argc, char** argv) {
                                    "SECONDS");
     const QCommandLineOption screenshot(
         "screenshot",
-        "When the start-up work is done (with --play, once the start second is shown), save "
-        "every shown window of the viewer at its place into FILE (PNG) and exit.",
+        "When the start-up work is done (with --play, once the start second is shown, and once "
+        "the shown map has its tiles, at most 10 s), save every shown window of the viewer at "
+        "its place into FILE (PNG) and exit.",
         "FILE");
     const QCommandLineOption largeMap("large-map",
                                       "Show the large map window instead of the small one.");

@@ -40,7 +40,8 @@ void WriteCard(const test::TempDir& dir) {
     QVERIFY(recgen::WriteRecording(two, dir / "card/NORMAL/20261214_093000_N1.mp4", &error));
     QVERIFY(recgen::WriteRecording(one, dir / "card/NORMAL/20261214_093100_N1.mp4", &error));
     // The maps show local tiles, in the window built here and in the viewer started apart.
-    for (const char* settings : {"home/config/nuvoviewer.ini", "config/nuvoviewer/nuvoviewer.ini"}) {
+    for (const char* settings :
+         {"home/config/nuvoviewer.ini", "config/nuvoviewer/nuvoviewer.ini"}) {
         QVERIFY(test::UseLocalTiles(dir / settings, dir / "tiles"));
     }
 }
