@@ -21,6 +21,7 @@
 #include "app/app_paths.h"
 #include "app/instance_guard.h"
 #include "media/vst_video_view.h"
+#include "report/capture_map_dlg.h"
 #include "report/report_job.h"
 #include "ui/fullscreen/video2_dlg.h"
 #include "ui/main_window/nuvo_viewer_dlg.h"
@@ -136,6 +137,11 @@ int main(int argc, char** argv) {
         if (parser.isSet(memo)) job.memo = parser.value(memo);
         job.languageIndex = lang == "ko" ? 0 : 1;
         job.pdf = parser.value(pdf);
+        const std::string settingsFile = nv::AppPaths::FromEnvironment().settingsFile;
+        job.mapPicture = [&job, settingsFile](double latitude, double longitude) {
+            return nv::MapPictureAt(nv::MapState{}, job.languageIndex, settingsFile, latitude,
+                                    longitude);
+        };
         return nv::RunReportJob(job);
     }
 

@@ -314,7 +314,7 @@ bool WriteReportPictures(const std::string& folder) {
         }
         const QByteArray data = in.readAll();
         ok = WriteFileAtomically(folder + name, std::string(data.constData(), size_t(data.size())),
-                             nullptr) &&
+                                 nullptr) &&
              ok;
     }
     return ok;

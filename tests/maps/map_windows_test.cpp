@@ -338,7 +338,7 @@ void MapWindowsTest::readinessPollsAndRefreshes() {
 
 void MapWindowsTest::shownBeforeItsPageIsReady() {
     Single s(Provider::kFakes, MapPageVariant::kGoogle, true);
-    s.state.mapScroll = "0";
+    s.state.mapScroll = std::string("0");  // (GCC 12 misreads a literal assignment here)
     s.window->show();
     QVERIFY(!s.window->pageReady());
     QVERIFY(s.WaitReady());

@@ -134,8 +134,8 @@ void CapturePrintTest::printOncePerSixSeconds() {
     QCOMPARE(w.controlMode(), ControlMode::kPaused);  // printing does not play again
     QVERIFY(w.isEnabled());
     const QStringList files = Files(w.paths().workFolder);
-    for (const char* name : {"_report.html", "_screen_front.bmp", "_screen_rear.bmp", "_dot.gif",
-                             "_info_bg.gif", "_memo_bg.gif"}) {
+    for (const char* name : {"_report.html", "_screen_front.bmp", "_screen_rear.bmp", "_map.bmp",
+                             "_dot.gif", "_info_bg.gif", "_memo_bg.gif"}) {
         QVERIFY2(files.contains(name), name);
     }
     const QString before = QFileInfo(QString::fromStdString(w.paths().workFolder + "_report.html"))

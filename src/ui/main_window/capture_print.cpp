@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QUrl>
 
+#include "report/capture_map_dlg.h"
 #include "report/print_dlg.h"
 #include "report/report_writer.h"
 #include "skin/msg_box_dlg.h"
@@ -15,6 +16,15 @@
 #include "ui/text/ui_text.h"
 
 namespace nv {
+
+void CNuvoViewerDlg::BuildCaptureMap() {
+    captureMap_ = new CCaptureMapDlg(this);
+    captureMap_->Navigate(QString::fromStdString(paths_.workFolder + kMapPageFile));
+    prepareReportMap = [this](const ReportValues& v) {
+        captureMap_->Prepare(mapState_, v.hasGps, v.latitude, v.longitude);
+    };
+    grabReportMap = [this] { return captureMap_->Grab(); };
+}
 
 void CNuvoViewerDlg::CaptureCommand() {
     if (controller_->busy()) return;

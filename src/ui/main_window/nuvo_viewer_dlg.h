@@ -43,6 +43,7 @@ class CVideo2Dlg;
 class CFullScreenDlg;
 class CGraphDlg;
 class CPrintDlg;
+class CCaptureMapDlg;
 struct ReportValues;
 class CSmallMapDlg;
 class CLargeMapDlg;
@@ -198,6 +199,7 @@ class CNuvoViewerDlg : public QDialog, public IControllerView {
     void CaptureCommand();
     void PrintCommand();
     CPrintDlg* printWindow() const { return print_; }
+    CCaptureMapDlg* captureMapWindow() const { return captureMap_; }
     // Opens the capture folder after "Open" (the desktop's file manager by default).
     std::function<void(const QString& folder)> openFolder;
     // The hidden map view of the report: aimed at the moment by the print command and copied at
@@ -289,6 +291,8 @@ class CNuvoViewerDlg : public QDialog, public IControllerView {
     CFullScreenDlg* full_ = nullptr;
     CGraphDlg* graph_ = nullptr;
     CPrintDlg* print_ = nullptr;
+    CCaptureMapDlg* captureMap_ = nullptr;
+    void BuildCaptureMap();
     int printSecond_ = 0;
     void PrintFrames();  // timer 9
     void PrintReport();  // timer 7

@@ -101,6 +101,7 @@ void CNuvoViewerDlg::BuildChildWindows() {
     mainEngine_.AttachWindows(video1_, video2_->videoView());
 
     BuildMapWindows();
+    BuildCaptureMap();
 }
 
 void CNuvoViewerDlg::PlaybackWindowKey(int key, bool fromFullScreen) {
