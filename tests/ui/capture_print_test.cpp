@@ -43,6 +43,13 @@ MainWindowOptions Options(const test::TempDir& dir) {
     return o;
 }
 
+// Shows the viewer on the card and opens its first recording.
+void OpenFirst(CNuvoViewerDlg& w, const test::TempDir& dir) {
+    w.show();
+    QVERIFY(w.controller().LoadFolder(dir / "card"));
+    w.controller().OpenRow(0);
+}
+
 // Answers every message box that shows up with its second button ("Close").
 struct BoxCloser {
     BoxCloser() {
@@ -79,9 +86,7 @@ void CapturePrintTest::captureOncePerThreeSeconds() {
     test::TempDir dir;
     Generate(dir, "20261214_093000_N1.mp4", 2);
     CNuvoViewerDlg w(Options(dir));
-    w.show();
-    QVERIFY(w.controller().LoadFolder(dir / "card"));
-    w.controller().OpenRow(0);
+    OpenFirst(w, dir);
     QTRY_VERIFY(!w.secondCameraWindow()->videoView()->CurrentImage().isNull());
     BoxCloser closer;
     w.button(kIdCapture)->click();
@@ -105,9 +110,7 @@ void CapturePrintTest::oneCameraCapturesTheFrontOnly() {
     test::TempDir dir;
     Generate(dir, "20261214_093000_N1.mp4", 1);
     CNuvoViewerDlg w(Options(dir));
-    w.show();
-    QVERIFY(w.controller().LoadFolder(dir / "card"));
-    w.controller().OpenRow(0);
+    OpenFirst(w, dir);
     QTRY_VERIFY(!w.videoView()->CurrentImage().isNull());
     w.controller().Pause();
     BoxCloser closer;
@@ -122,9 +125,7 @@ void CapturePrintTest::printOncePerSixSeconds() {
     test::TempDir dir;
     Generate(dir, "20261214_093000_N1.mp4", 2);
     CNuvoViewerDlg w(Options(dir));
-    w.show();
-    QVERIFY(w.controller().LoadFolder(dir / "card"));
-    w.controller().OpenRow(0);
+    OpenFirst(w, dir);
     QTRY_VERIFY(w.mainEngine().GetPosition() > 10'000'000);
     int previews = 0;
     w.button(kIdPrint)->click();

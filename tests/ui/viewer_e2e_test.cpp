@@ -106,6 +106,11 @@ void ViewerE2eTest::chooseOpenPlayToTheEnd() {
     QVERIFY(w.button(kIdPlay)->isVisible());
     QTest::keyClick(&w, Qt::Key_Space);
     QCOMPARE(w.controlMode(), ControlMode::kPlaying);
+    // The same from the list, which has the keyboard after a click: one toggle per press.
+    QTest::keyClick(list, Qt::Key_Space);
+    QCOMPARE(w.controlMode(), ControlMode::kPaused);
+    QTest::keyClick(list, Qt::Key_Space);
+    QCOMPARE(w.controlMode(), ControlMode::kPlaying);
 
     // The configuration window suspends playback; cancelling its first folder choice closes it
     // and playback goes on.

@@ -267,6 +267,10 @@ void CNuvoViewerDlg::StartWatcher() {
     StopWatcher();
     const int duration = controller_->durationSec();
     watcher_ = std::jthread([this, duration](std::stop_token stop) {
+        // A wait that a stop request ends at once.
+        std::mutex mutex;
+        std::condition_variable_any wake;
+        std::unique_lock lock(mutex);
         while (!stop.stop_requested()) {
             const int second = int(mainEngine_.GetPosition() / 10000 / 1000);
             if (second >= duration) {
@@ -278,10 +282,7 @@ void CNuvoViewerDlg::StartWatcher() {
                     Qt::QueuedConnection);
                 return;
             }
-            std::mutex m;
-            std::unique_lock lock(m);
-            std::condition_variable_any().wait_for(lock, stop, std::chrono::milliseconds(500),
-                                                   [] { return false; });
+            wake.wait_for(lock, stop, std::chrono::milliseconds(500), [] { return false; });
             if (!stop.stop_requested()) {
                 QMetaObject::invokeMethod(
                     this, [this] { update(); }, Qt::QueuedConnection);
@@ -291,9 +292,7 @@ void CNuvoViewerDlg::StartWatcher() {
 }
 
 void CNuvoViewerDlg::StopWatcher() {
-    if (!watcher_.joinable()) return;
-    watcher_.request_stop();
-    watcher_.join();
+    // Replacing the thread asks the old one to stop and joins it.
     watcher_ = std::jthread();
 }
 
