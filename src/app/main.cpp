@@ -18,19 +18,28 @@
 #include <cstdio>
 #include <functional>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include "app/app_paths.h"
 #include "app/instance_guard.h"
 #include "media/vst_video_view.h"
+#include "recordings/load_rec_dlg.h"
 #include "report/capture_map_dlg.h"
 #include "report/report_job.h"
+#include "skin/msg_box_dlg.h"
 #include "ui/fullscreen/video2_dlg.h"
 #include "ui/main_window/nuvo_viewer_dlg.h"
 
 namespace {
 
-// Every shown window of the viewer at its place, over black, on one picture.
-bool SaveScreenshot(const nv::CNuvoViewerDlg& window, const QString& file) {
-    const QList<QWidget*> windows = window.VisibleWindows();
+// Every shown window of the viewer at its place, over black, on one picture; `extra` is a
+// message or loading window shown over them.
+bool SaveScreenshot(const nv::CNuvoViewerDlg& window, const QString& file,
+                    QWidget* extra = nullptr) {
+    QList<QWidget*> windows = window.VisibleWindows();
+    if (extra) windows << extra;
     QRect box;
     for (QWidget* w : windows) box |= QRect(w->pos(), w->size());
     QImage shot(box.size(), QImage::Format_RGB32);
@@ -65,6 +74,8 @@ int FindRow(nv::PlaybackController& c, const QString& baseName) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // FFmpeg's own log lines mean nothing to a user; failures reach the windows.
+    av_log_set_level(AV_LOG_QUIET);
     // The browser engine (map pages, report) shares its drawing contexts with the windows.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
@@ -184,6 +195,24 @@ int main(int argc, char** argv) {
     QObject::connect(&window, &QDialog::finished, &app, &QApplication::quit);
 
     int status = 0;
+    // A start-up that ends in a message ("Loading Error.", "No Record") waits for the user; the
+    // screenshot takes the message with the viewer behind it and answers it.
+    bool shot = false;
+    QTimer answerer;
+    if (shooting) {
+        QObject::connect(&answerer, &QTimer::timeout, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<nv::CMsgBoxDlg*>(top);
+                auto* loading = qobject_cast<nv::CLoadRecDlg*>(top);
+                if (!top->isVisible() || !(box || (loading && loading->keysEnabled()))) continue;
+                if (!shot && !SaveScreenshot(window, parser.value(screenshot), top)) status = 1;
+                shot = true;
+                static_cast<QDialog*>(top)->done(2);
+                return;
+            }
+        });
+        answerer.start(200);
+    }
     auto startUp = [&] {
         nv::PlaybackController& c = window.controller();
         if (parser.isSet(largeMap)) c.setMapSize("1");
@@ -225,10 +254,10 @@ int main(int argc, char** argv) {
         if (WaitFor([&] { return window.MapPagesSettled(); }, 10000)) {
             WaitFor([] { return false; }, 300);  // the tiles reach the screen
         }
-        if (!SaveScreenshot(window, parser.value(screenshot))) {
+        if (!shot && !SaveScreenshot(window, parser.value(screenshot))) status = 1;
+        if (status != 0) {
             std::fprintf(stderr, "nuvoviewer: cannot write %s\n",
                          qPrintable(parser.value(screenshot)));
-            status = 1;
         }
         window.mainEngine().Stop();
         QApplication::exit(status);

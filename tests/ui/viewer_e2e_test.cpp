@@ -212,6 +212,15 @@ void ViewerE2eTest::commandLinePlaysAndShoots() {
     QVERIFY(viewer.waitForFinished(60000));
     QCOMPARE(viewer.exitCode(), 0);
     QVERIFY(viewer.readAllStandardError().contains("20990101_000000_N1 is not listed"));
+
+    // A damaged recording ends in "Loading Error.": the picture shows the message, which is
+    // answered, and the run ends instead of waiting for a user.
+    test::WriteFile(dir / "card/NORMAL/20261214_093200_N1.mp4", "not a recording");
+    QFile::remove(file);
+    viewer.start(NV_VIEWER, {card, "--play", "20261214_093200_N1", "--screenshot", file});
+    QVERIFY(viewer.waitForFinished(60000));
+    QCOMPARE(viewer.exitCode(), 0);
+    QVERIFY(!QImage(file).isNull());
 }
 
 }  // namespace nv
