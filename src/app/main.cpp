@@ -9,6 +9,7 @@
 //                                    PNG and exit
 //   --report FILE SECOND OUTDIR      write the report of that moment without any window
 
+#include <unistd.h>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -76,6 +77,11 @@ int FindRow(nv::PlaybackController& c, const QString& baseName) {
 int main(int argc, char** argv) {
     // FFmpeg's own log lines mean nothing to a user; failures reach the windows.
     av_log_set_level(AV_LOG_QUIET);
+    // The browser engine refuses to start its sandbox for root and would end the process; run as
+    // root (a test machine, a kiosk) it goes without.
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
     // The browser engine (map pages, report) shares its drawing contexts with the windows.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
