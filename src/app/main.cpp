@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 extern "C" {
@@ -25,6 +26,7 @@ extern "C" {
 
 #include "app/app_paths.h"
 #include "app/instance_guard.h"
+#include "app/startup.h"
 #include "media/vst_video_view.h"
 #include "recordings/load_rec_dlg.h"
 #include "report/capture_map_dlg.h"
@@ -62,6 +64,21 @@ bool WaitFor(const std::function<bool()>& done, int ms) {
     return true;
 }
 
+// A run that only writes files keeps stderr to the program's own lines: Qt's notes about the
+// environment (a missing XDG_RUNTIME_DIR, fonts) mean nothing to its caller.
+void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+    }
+}
+
+bool HasArgument(int argc, char** argv, const char* name) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], name) == 0) return true;
+    }
+    return false;
+}
+
 int FindRow(nv::PlaybackController& c, const QString& baseName) {
     const auto& rows = c.rowMap();
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -81,6 +98,15 @@ int main(int argc, char** argv) {
     // root (a test machine, a kiosk) it goes without.
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+    if (nv::PreferX11(
+            qgetenv("WAYLAND_DISPLAY").toStdString(), qgetenv("DISPLAY").toStdString(),
+            qgetenv("QT_QPA_PLATFORM").toStdString(),
+            HasArgument(argc, argv, "-platform") || HasArgument(argc, argv, "--platform"))) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    if (HasArgument(argc, argv, "--report") || HasArgument(argc, argv, "-report")) {
+        qInstallMessageHandler(QuietQtMessages);
     }
     // The browser engine (map pages, report) shares its drawing contexts with the windows.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -238,13 +264,25 @@ int main(int argc, char** argv) {
         }
         if (!shooting) return;
         if (playing) {
-            // The picture of the start second is shown and the label says so.
+            // Every shown camera has drawn a picture of the start second: camera 1 one handed over
+            // after the seek, camera 2 one since its window came up (it decodes nothing before).
             const std::int64_t target = std::int64_t(c.currentSec()) * 10'000'000;
+            const std::int64_t end = window.mainEngine().GetDurationMs() * 10'000;
+            const int firstBefore = window.videoView()->PresentedFrames();
+            // The engine holds the start second: on a loaded machine the wait could outlast a
+            // short recording, and the shot would show the next one. The controller still
+            // plays, so the windows look as they do while playing.
+            window.mainEngine().Pause();
+            window.mainEngine().SeekTo(target);
+            nv::CVstVideoView* second = window.secondCameraWindow()->videoView();
             WaitFor(
                 [&] {
-                    return window.mainEngine().GetPosition() >= target &&
+                    const std::int64_t at = window.mainEngine().GetPosition();
+                    return at >= target &&
+                           (window.videoView()->PresentedFrames() > firstBefore || at >= end) &&
                            !window.videoView()->CurrentImage().isNull() &&
-                           (c.videoCount() < 2 || window.secondCameraWindow()->isVisible());
+                           (c.videoCount() < 2 || (window.secondCameraWindow()->isVisible() &&
+                                                   second->PresentedFrames() > 0));
                 },
                 20000);
             WaitFor([] { return false; }, 300);  // the last pictures reach the screen

@@ -27,6 +27,12 @@ int ChooseLayoutIndex(int screenWidth, int screenHeight) {
     return 2;
 }
 
+bool PreferX11(std::string_view waylandDisplay, std::string_view x11Display,
+               std::string_view chosenPlatform, bool platformArgument) {
+    return !waylandDisplay.empty() && !x11Display.empty() && chosenPlatform.empty() &&
+           !platformArgument;
+}
+
 const std::vector<std::string_view>& WorkFileNames() {
     static const std::vector<std::string_view> names = {
         // map page

@@ -16,6 +16,12 @@ int SystemLanguageIndex();
 // Screen layout class: 0 when W <= 800 or H <= 480; else 1 when W <= 1024 or H <= 600; else 2.
 int ChooseLayoutIndex(int screenWidth, int screenHeight);
 
+// Whether to run on X11 (XWayland) instead of the platform Qt would choose: in a Wayland session
+// the windows that follow the main window cannot be placed by the program. Only when an X server
+// is there too and the user has chosen no platform (QT_QPA_PLATFORM, -platform).
+bool PreferX11(std::string_view waylandDisplay, std::string_view x11Display,
+               std::string_view chosenPlatform, bool platformArgument);
+
 // Names of the work files the exit sequence removes, map page files first, then report files.
 const std::vector<std::string_view>& WorkFileNames();
 

@@ -543,18 +543,18 @@ void CConfig2Dlg::Save() {
         if (reason.rfind(full, 0) == 0) reason = fileName + reason.substr(full.size());
         Message(kMsgWarning, QString::fromStdString(reason));
     };
+    // Everything is checked and confirmed before either file is written, so a refusal or a No
+    // leaves the folder as it was.
+    int clock[6] = {};
     if (timeSet_) {
-        int v[6];
         const int ids[6] = {kIdYear, kIdMonth, kIdDay, kIdHour, kIdMinute, kIdSecond};
-        for (int i = 0; i < 6; ++i) v[i] = FieldNumber(timeField(ids[i])->text());
-        if (!IsValidClock(v[0], v[1], v[2], v[3], v[4], v[5])) {
-            if (v[0] == 0) timeField(kIdYear)->field()->setFocus();
+        for (int i = 0; i < 6; ++i) clock[i] = FieldNumber(timeField(ids[i])->text());
+        // The file keeps two digits of the year, which the recorder reads as 20YY.
+        const bool yearFits = clock[0] >= kFirstClockYear && clock[0] <= kLastClockYear;
+        if (!yearFits ||
+            !IsValidClock(clock[0], clock[1], clock[2], clock[3], clock[4], clock[5])) {
+            if (!yearFits) timeField(kIdYear)->field()->setFocus();
             Message(kMsgWarning, Text(kTextInputValidDate));
-            return;
-        }
-        std::string error;
-        if (!WriteTimeFile(folder_, v[0], v[1], v[2], v[3], v[4], v[5], &error)) {
-            failed(kTimeFileName, error);
             return;
         }
     }
@@ -562,6 +562,14 @@ void CConfig2Dlg::Save() {
     if (!PathExists(ConfigFilePath(folder_, kSetupFileName)) &&
         Message(kMsgYesNo, Text(kTextCreateConfigFile)) != 1) {
         return;
+    }
+    if (timeSet_) {
+        std::string error;
+        if (!WriteTimeFile(folder_, clock[0], clock[1], clock[2], clock[3], clock[4], clock[5],
+                           &error)) {
+            failed(kTimeFileName, error);
+            return;
+        }
     }
     std::string error;
     if (!WriteSetupFile(folder_, settings_, &error)) {

@@ -18,6 +18,7 @@ void CVstVideoView::PresentFrame(const QImage& image) {
         std::lock_guard lock(mutex_);
         image_ = image;
     }
+    ++presented_;
     // Pictures arrive from the engine's threads; one repaint is queued at a time.
     if (!updatePending_.exchange(true)) {
         QMetaObject::invokeMethod(

@@ -25,6 +25,8 @@ class CVstVideoView : public QWidget, public IVideoSink {
 
     // The picture painted last (for tests and captures of the window).
     QImage CurrentImage() const;
+    // How many pictures the engine has handed over, so a waiter can tell a new one from the last.
+    int PresentedFrames() const { return presented_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -33,6 +35,7 @@ class CVstVideoView : public QWidget, public IVideoSink {
     mutable std::mutex mutex_;
     QImage image_;
     std::atomic<bool> updatePending_{false};
+    std::atomic<int> presented_{0};
 };
 
 }  // namespace nv

@@ -56,8 +56,14 @@ int RunReportJob(const ReportJob& job) {
     }
     if (!S_ISREG(st.st_mode))
         return Fail(QStringLiteral("%1: not a recording file").arg(job.recording));
-    const QFileInfo out(job.outFolder);
-    if (!out.isDir() || ::access(QFile::encodeName(job.outFolder).constData(), W_OK) != 0) {
+    // A folder that is not there yet is created once the request is known to be good.
+    auto writable = [&job] {
+        return QFileInfo(job.outFolder).isDir() &&
+               ::access(QFile::encodeName(job.outFolder).constData(), W_OK) == 0;
+    };
+    const bool outMissing =
+        !QFileInfo(job.outFolder).exists() && !QFileInfo(job.outFolder).isSymLink();
+    if (!outMissing && !writable()) {
         return Fail(QStringLiteral("%1: not a folder that can be written").arg(job.outFolder));
     }
     if (job.second < 0) return Fail(QStringLiteral("the second must be 0 or more"));
@@ -74,6 +80,9 @@ int RunReportJob(const ReportJob& job) {
         return Fail(QStringLiteral("second %1 is past the end of the recording (%2 s)")
                         .arg(job.second)
                         .arg(duration));
+    }
+    if (outMissing && (!QDir().mkpath(job.outFolder) || !writable())) {
+        return Fail(QStringLiteral("%1: the folder cannot be created").arg(job.outFolder));
     }
     // The picture of the moment: seek while paused and wait until it is shown.
     engine.Pause();

@@ -33,6 +33,23 @@ TEST(StartupTest, LayoutClassThresholds) {
     }
 }
 
+TEST(StartupTest, X11IsPreferredInAWaylandSessionWithXWayland) {
+    const struct {
+        const char *wayland, *display, *platform;
+        bool argument, x11;
+    } cases[] = {
+        {"wayland-0", ":0", "", false, true},
+        {"wayland-0", "", "", false, false},           // no X server to fall back on
+        {"", ":0", "", false, false},                  // plain X11 session
+        {"wayland-0", ":0", "wayland", false, false},  // the user's choice stands
+        {"wayland-0", ":0", "", true, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PreferX11(c.wayland, c.display, c.platform, c.argument), c.x11)
+            << c.wayland << " " << c.display << " " << c.platform << " " << c.argument;
+    }
+}
+
 TEST(StartupTest, DeleteWorkFilesSkipsMissingAndKeepsFolderAndOtherFiles) {
     TempDir dir;
     WriteFile(dir / "_map.html", "x");

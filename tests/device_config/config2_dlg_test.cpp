@@ -530,8 +530,16 @@ void Config2DlgTest::clockIsCheckedBeforeAnythingIsWritten_data() {
     QTest::newRow("year 0") << QStringList{"0000", "01", "01", "10", "00", "00"} << refused << true;
     QTest::newRow("29 February 2024") << QStringList{"2024", "02", "29", "23", "59", "59"}
                                       << QByteArray("24/02/29\r\n23:59:59") << false;
-    QTest::newRow("short fields") << QStringList{"5", "3", "7", "9", "8", "1"}
+    QTest::newRow("short fields") << QStringList{"2005", "3", "7", "9", "8", "1"}
                                   << QByteArray("05/03/07\r\n09:08:01") << false;
+    // Two digits of the year reach the file, read by the recorder as 20YY.
+    QTest::newRow("1999") << QStringList{"1999", "12", "31", "10", "00", "00"} << refused << true;
+    QTest::newRow("2100") << QStringList{"2100", "01", "01", "10", "00", "00"} << refused << true;
+    QTest::newRow("5") << QStringList{"5", "03", "07", "10", "00", "00"} << refused << true;
+    QTest::newRow("2000") << QStringList{"2000", "01", "01", "00", "00", "00"}
+                          << QByteArray("00/01/01\r\n00:00:00") << false;
+    QTest::newRow("2099") << QStringList{"2099", "12", "31", "23", "59", "59"}
+                          << QByteArray("99/12/31\r\n23:59:59") << false;
 }
 
 void Config2DlgTest::clockIsCheckedBeforeAnythingIsWritten() {
@@ -593,8 +601,9 @@ void Config2DlgTest::newFileNeedsAYes() {
         QCOMPARE(boxes.texts, QStringList{"Create New Configuration File ?"});
         QVERIFY(d->isVisible());
         QVERIFY(d->isEnabled());
+        // A No writes neither file.
         QVERIFY(!std::filesystem::exists(folder + "setup.cfg"));
-        QCOMPARE(test::ReadFile(folder + "time.cfg"), std::string("26/12/15\r\n09:30:00"));
+        QVERIFY(!std::filesystem::exists(folder + "time.cfg"));
     }
     BoxAnswers boxes({kYes});
     d->button(D::kIdOk)->click();
@@ -605,6 +614,7 @@ void Config2DlgTest::newFileNeedsAYes() {
     QCOMPARE(test::ReadFile(folder + "setup.cfg"), SetupFileText(defaults));
     QVERIFY(ReadSetupFile(folder, saved));
     QCOMPARE(saved.SHOCK_SENSITIVITY_X, defaults.SHOCK_SENSITIVITY_X);
+    QCOMPARE(test::ReadFile(folder + "time.cfg"), std::string("26/12/15\r\n09:30:00"));
 }
 
 void Config2DlgTest::keyFilter() {

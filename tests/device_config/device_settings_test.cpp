@@ -81,6 +81,12 @@ TEST(DeviceSettingsTest, ReadingRules) {
         {"Acc Trigger Level X : -1\n", &DeviceSettings::SHOCK_SENSITIVITY_X, 3},
         {"Acc Trigger Level X : 10\n", &DeviceSettings::SHOCK_SENSITIVITY_X, 10},
         {"Acc Trigger Level X : 0\n", &DeviceSettings::SHOCK_SENSITIVITY_X, 0},
+        {"Acc Trigger Level Y : 11\n", &DeviceSettings::SHOCK_SENSITIVITY_Y, 3},
+        {"Acc Trigger Level Y : 0\n", &DeviceSettings::SHOCK_SENSITIVITY_Y, 0},
+        {"Acc Trigger Level Y : 10\n", &DeviceSettings::SHOCK_SENSITIVITY_Y, 10},
+        {"Acc Trigger Level Z : 11\n", &DeviceSettings::SHOCK_SENSITIVITY_Z, 3},
+        {"Acc Trigger Level Z : 0\n", &DeviceSettings::SHOCK_SENSITIVITY_Z, 0},
+        {"Acc Trigger Level Z : 10\n", &DeviceSettings::SHOCK_SENSITIVITY_Z, 10},
         {"REC Video Resolution : 3\r\n", &DeviceSettings::RESOLUTION, 2},
         {"REC Video Resolution : 0\r\n", &DeviceSettings::RESOLUTION, -1},
         {"REC Video FPS: 5\r\n", &DeviceSettings::FRAME_RATE, 4},
@@ -228,7 +234,14 @@ TEST(DeviceSettingsTest, ClockCheck) {
             << c.y << "-" << c.mo << "-" << c.d << " " << c.h << ":" << c.mi << ":" << c.s;
     }
     EXPECT_EQ(DaysInMonth(13, 2026), 30);
-    EXPECT_EQ(DaysInMonth(7, 2026), 31);
+    const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    for (int month = 1; month <= 12; ++month) {
+        SCOPED_TRACE(month);
+        EXPECT_EQ(DaysInMonth(month, 2026), days[month - 1]);
+        EXPECT_EQ(DaysInMonth(month, 2024), month == 2 ? 29 : days[month - 1]);
+        EXPECT_TRUE(IsValidClock(2026, month, days[month - 1], 0, 0, 0));
+        EXPECT_FALSE(IsValidClock(2026, month, days[month - 1] + 1, 0, 0, 0));
+    }
 }
 
 TEST(DeviceSettingsTest, SettingByName) {
@@ -243,6 +256,8 @@ TEST(DeviceSettingsTest, SettingByName) {
     // Only what the recorder accepts; held-only fields have no range.
     const std::tuple<const char*, int, int> ranges[] = {
         {"SHOCK_SENSITIVITY_X", 0, 10},
+        {"SHOCK_SENSITIVITY_Y", 0, 10},
+        {"SHOCK_SENSITIVITY_Z", 0, 10},
         {"RESOLUTION", 0, 2},
         {"FRAME_RATE", 0, 4},
         {"BITRATE", 0, 2},

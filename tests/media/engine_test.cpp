@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QMediaDevices>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <thread>
 
@@ -326,6 +327,40 @@ TEST_F(EngineTest, BadFilesFailOrOpenUnplayable) {
         test::WriteFile(path, test::ClaimDuration(oneCamera, seconds));
         EXPECT_EQ(engine.Open(path), 0);
         EXPECT_EQ(engine.GetState(), -1);
+    }
+    // Exactly one day is still a recording.
+    const std::string day = dir / "day.mp4";
+    test::WriteFile(day, test::ClaimDuration(oneCamera, 86'400));
+    ASSERT_EQ(engine.Open(day), 1);
+    EXPECT_EQ(engine.GetDurationMs(), 86'400'000);
+}
+
+// The picture index painted into a generated frame: its progress band's bright columns.
+int PictureIndex(const QImage& image, int total) {
+    int filled = 0;
+    while (filled < image.width() && qGray(image.pixel(filled, 2)) > 140) ++filled;
+    return static_cast<int>(std::lround(static_cast<double>(filled) * total / image.width()));
+}
+
+TEST_F(EngineTest, SeekBetweenTwoPicturesShowsTheNearest) {
+    recgen::RecordingSpec spec = Spec(1, Audio::None);
+    spec.fps = 30000;
+    spec.fpsDenominator = 1001;  // 29.97: pictures 33.367 ms apart
+    const int total = 90;        // pictures in 3 s
+    ASSERT_EQ(engine.Open(Recording("ntsc.mp4", spec)), 1);
+    engine.Stop();
+    // Picture 45 starts at 1501.5 ms and picture 46 at 1534.9 ms.
+    const struct {
+        int ms, picture;
+    } cases[] = {{1501, 45}, {1515, 45}, {1519, 46}, {1534, 46}, {1550, 46}, {1552, 47}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ms);
+        const int shown = first.Frames();
+        ASSERT_EQ(engine.SeekToMs(c.ms), 1);
+        ASSERT_TRUE(WaitFor([&] { return first.Frames() > shown; }));
+        QImage picture;
+        ASSERT_EQ(engine.GrabFrame(0, &picture), 1);
+        EXPECT_EQ(PictureIndex(picture, total), c.picture);
     }
 }
 

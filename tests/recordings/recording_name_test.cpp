@@ -101,6 +101,11 @@ TEST(RecordingName, NamesEscapedForOneLineField) {
         {std::string("bell\x07\x7F", 6), "bell\\x07\\x7F", true},
         {"raw\xFF\xC3", "raw\\xFF\\xC3", false},     // a byte never in UTF-8, a cut sequence
         {"\xED\xA0\x80", "\\xED\\xA0\\x80", false},  // an encoded surrogate
+        {"\xC0\xAF", "\\xC0\\xAF", false},           // overlong "/"
+        {"\xC1\xBF", "\\xC1\\xBF", false},           // overlong DEL
+        {"\xE0\x80\xAF", "\\xE0\\x80\\xAF", false},  // overlong in three bytes
+        {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80", false},  // past U+10FFFF
+        {"\xC2\xA0", "\xC2\xA0", true},                       // the lowest two-byte character
     };
     for (const Case& c : cases) {
         EXPECT_EQ(EscapeName(c.name), c.escaped) << c.name;

@@ -57,6 +57,19 @@ TEST(TelemetryTest, RmcFieldsAtFixedPositions) {
         EXPECT_EQ(fix->time.year, 1994);
         EXPECT_EQ(fix->time.hour, 12);
     }
+    // A fix keeps its position with a date that does not exist, but its time is not valid.
+    const struct {
+        const char* date;
+        bool valid;
+    } dates[] = {{"231394", false}, {"230094", false}, {"001294", false},
+                 {"321294", false}, {"311294", true},  {"010194", true}};
+    for (const auto& d : dates) {
+        const auto fix = ParseRmcRecord(
+            std::string("G$GPRMC,123519.00,A,3730.1234,N,12647.3599,E,022.4,084.4,") + d.date +
+            ",003.1,W*6A");
+        ASSERT_TRUE(fix) << d.date;
+        EXPECT_EQ(fix->time.valid, d.valid) << d.date;
+    }
     // Status V, and a record too short to hold a fix.
     EXPECT_FALSE(ParseRmcRecord(Rmc("3730.1234", "12647.3599", "10.0", 'V')));
     EXPECT_FALSE(ParseRmcRecord("G$GPRMC,123519.00,A,3730.1234,N,12647.3599,E,022"));

@@ -41,6 +41,18 @@ TEST(TrackExportTest, GpxAndKmlHoldValidFixesWithTheirTimes) {
     EXPECT_NE(kml.find("<gx:coord>126.783333 37.500000 0</gx:coord>"), std::string::npos);
 }
 
+TEST(TrackExportTest, KmlWithoutValidTimesIsAPathLongitudeFirst) {
+    FakeReader reader(
+        {{0, "G$GPRMC,120000.00,A,3730.0000,N,12647.0000,E,10.0,0.0,011399,,,A*00"},
+         {1000, "G$GPRMC,120001.00,A,3730.0600,N,12647.1200,E,10.0,0.0,011399,,,A*00"}});
+    const std::string kml = FormatTelemetry(LoadTelemetry(reader, 1), TrackFormat::Kml, "d");
+    EXPECT_EQ(kml.find("<when>"), std::string::npos);
+    EXPECT_NE(kml.find("          126.783333,37.500000,0\n"
+                       "          126.785333,37.501000,0\n"),
+              std::string::npos)
+        << kml;
+}
+
 TEST(TrackExportTest, FormatNames) {
     TrackFormat f;
     EXPECT_TRUE(ParseTrackFormat("gpx", &f));

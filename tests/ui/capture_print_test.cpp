@@ -155,18 +155,21 @@ void CapturePrintTest::printOncePerSixSeconds() {
 void CapturePrintTest::reportFromTheCommandLine() {
     test::TempDir dir;
     const std::string file = Generate(dir, "20261214_093000_N1.mp4", 2);
-    std::filesystem::create_directories(dir / "out");
     QProcess viewer;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("XDG_RUNTIME_DIR");
     viewer.setProcessEnvironment(env);
     const QString pdf = QString::fromStdString(dir / "report.pdf");
+    // The output folder and its parent are made as "mkdir -p" would.
     viewer.start(NV_VIEWER, {"--report", QString::fromStdString(file), "3",
-                             QString::fromStdString(dir / "out"), "--memo",
+                             QString::fromStdString(dir / "new/out"), "--memo",
                              "Brake <hard> & stop\nsecond line", "--pdf", pdf});
     QVERIFY(viewer.waitForFinished(120000));
     QCOMPARE(viewer.exitCode(), 0);
-    const QStringList files = Files(dir / "out");
+    // Only the program's own lines reach stderr, and a good run has none.
+    QCOMPARE(QString::fromLocal8Bit(viewer.readAllStandardError()), QString());
+    const QStringList files = Files(dir / "new/out");
     for (const char* name :
          {"_report.html", "_screen_front.bmp", "_screen_rear.bmp", "_blank.gif", "_dot.gif",
           "_footer.gif", "_info_bg.gif", "_memo_bg.gif", "_top_bg.gif"}) {
@@ -182,12 +185,14 @@ void CapturePrintTest::reportFromTheCommandLine() {
         QVERIFY2(words.contains(expected), qPrintable(words));
     }
 
-    // Errors: a second past the end, a missing file, a folder that is not there.
+    // Errors: a second past the end, a missing file, a folder that cannot be made; none of them
+    // creates the output folder.
     const QList<QStringList> bad = {
         {"--report", QString::fromStdString(file), "60", QString::fromStdString(dir / "out2")},
+        {"--report", QString::fromStdString(file), "60", QString::fromStdString(dir / "out3")},
         {"--report", QString::fromStdString(dir / "none.mp4"), "1",
-         QString::fromStdString(dir / "out")},
-        {"--report", QString::fromStdString(file), "1", QString::fromStdString(dir / "missing")},
+         QString::fromStdString(dir / "out3")},
+        {"--report", QString::fromStdString(file), "1", QString::fromStdString(file + "/out")},
     };
     std::filesystem::create_directories(dir / "out2");
     for (const QStringList& args : bad) {
@@ -197,6 +202,7 @@ void CapturePrintTest::reportFromTheCommandLine() {
         QVERIFY(!viewer.readAllStandardError().isEmpty());
     }
     QVERIFY(Files(dir / "out2").isEmpty());  // nothing half written
+    QVERIFY(!std::filesystem::exists(dir / "out3"));
 }
 
 }  // namespace nv

@@ -95,9 +95,9 @@ bool openVideo(AVFormatContext* fmt, const RecordingSpec& spec, std::uint32_t co
     c->width = spec.width;
     c->height = spec.height;
     c->pix_fmt = AV_PIX_FMT_YUV420P;
-    c->time_base = AVRational{1, spec.fps};
-    c->framerate = AVRational{spec.fps, 1};
-    c->gop_size = spec.gopFrames > 0 ? spec.gopFrames : spec.fps;
+    c->time_base = AVRational{spec.fpsDenominator, spec.fps};
+    c->framerate = AVRational{spec.fps, spec.fpsDenominator};
+    c->gop_size = spec.gopFrames > 0 ? spec.gopFrames : std::max(1, spec.fps / spec.fpsDenominator);
     c->keyint_min = c->gop_size;
     c->max_b_frames = 0;
     c->flags |= AV_CODEC_FLAG_BITEXACT;
@@ -234,7 +234,8 @@ void PaintFrame(std::uint8_t* y, int yStride, std::uint8_t* u, int uStride, std:
 
 bool WriteRecording(const RecordingSpec& spec, const std::string& path, std::string* error) {
     if (spec.cameras < 0 || spec.cameras > 3 || spec.width < 16 || spec.height < 16 ||
-        spec.width % 2 || spec.height % 2 || spec.fps < 1 || spec.fps > 120 ||
+        spec.width % 2 || spec.height % 2 || spec.fpsDenominator < 1 ||
+        spec.fps < spec.fpsDenominator || spec.fps > 120 * spec.fpsDenominator ||
         spec.durationMs < 100) {
         if (error) *error = "unsupported recording settings";
         return false;
@@ -289,8 +290,9 @@ bool WriteRecording(const RecordingSpec& spec, const std::string& path, std::str
     }
 
     PacketPtr pkt(av_packet_alloc());
+    const std::int64_t perSecond = 1000LL * spec.fpsDenominator;
     const std::int64_t frames =
-        (static_cast<std::int64_t>(spec.durationMs) * spec.fps + 999) / 1000;
+        (static_cast<std::int64_t>(spec.durationMs) * spec.fps + perSecond - 1) / perSecond;
     const std::int64_t samples = static_cast<std::int64_t>(spec.durationMs) * 48;
     std::size_t nextRecord = 0;
     for (;;) {
@@ -299,7 +301,8 @@ bool WriteRecording(const RecordingSpec& spec, const std::string& path, std::str
         int which = -1;  // camera index, 10 = audio, 11 = record
         for (int i = 0; i < spec.cameras; ++i) {
             if (video[i].next < frames) {
-                const double t = static_cast<double>(video[i].next) / spec.fps;
+                const double t =
+                    static_cast<double>(video[i].next) * spec.fpsDenominator / spec.fps;
                 if (t < best) best = t, which = i;
             }
         }

@@ -27,6 +27,7 @@ struct RecordingSpec {
     int width = 320;
     int height = 180;
     int fps = 30;
+    int fpsDenominator = 1;  // frame rate fps / fpsDenominator: 30000 / 1001 for 29.97
     int durationMs = 3000;
     Audio audio = Audio::Aac;
     // Background colour of each camera's picture (0xRRGGBB), so tests can tell them apart.
