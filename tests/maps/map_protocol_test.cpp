@@ -82,6 +82,8 @@ TEST(MapScript, CallsCarryNumbersOnly) {
     EXPECT_FALSE(ScriptCallText("setMarker", {"1\");alert(\"x"}));
     EXPECT_FALSE(ScriptCallText("setMarker", {""}));
     EXPECT_FALSE(ScriptCallText("centerMap", {"37.5", "1e9"}));
+    EXPECT_FALSE(ScriptCallText("centerMap", {"37.5.1", "126.7"}));  // two dots
+    EXPECT_FALSE(ScriptCallText("centerMap", {"37..5", "126.7"}));
     EXPECT_FALSE(ScriptCallText("setTrack", {"37.5,126.7\")"}));
 }
 
