@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "bench_registry.h"
+#include "controller/playback_controller.h"
 #include "media/playback_engine.h"
-#include "ui/main_window/playback_controller.h"
 
 extern "C" {
 #include <libavutil/log.h>

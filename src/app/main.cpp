@@ -24,16 +24,17 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "app/app_paths.h"
-#include "app/instance_guard.h"
-#include "app/startup.h"
-#include "media/vst_video_view.h"
-#include "recordings/load_rec_dlg.h"
-#include "report/capture_map_dlg.h"
+#include "base/app_paths.h"
+#include "base/instance_guard.h"
+#include "base/startup.h"
 #include "report/report_job.h"
 #include "skin/msg_box_dlg.h"
 #include "ui/fullscreen/video2_dlg.h"
 #include "ui/main_window/nuvo_viewer_dlg.h"
+#include "ui/recordings/load_rec_dlg.h"
+#include "ui/report/capture_map_dlg.h"
+#include "ui/report/print_dlg.h"
+#include "ui/video/vst_video_view.h"
 
 namespace {
 
@@ -184,6 +185,9 @@ int main(int argc, char** argv) {
         job.mapPicture = [&job, settingsFile](double latitude, double longitude) {
             return nv::MapPictureAt(nv::MapState{}, job.languageIndex, settingsFile, latitude,
                                     longitude);
+        };
+        job.renderPdf = [](const QString& html, const QString& pdf, QString* error) {
+            return nv::RenderReportPdf(html, pdf, error);
         };
         return nv::RunReportJob(job);
     }

@@ -1,6 +1,6 @@
 // Gives the bookmark command the length of a recording, read by the stream parser.
 
-#include "annotations/annotations_cli.h"
+#include "cli/annotations_cli.h"
 #include "media/stream_parser.h"
 
 extern "C" {

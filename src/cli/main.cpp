@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "cli/cli_registry.h"
+#include "base/cli_registry.h"
 
 #ifndef NV_VERSION
 #define NV_VERSION "0"

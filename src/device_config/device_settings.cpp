@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/app_paths.h"
-#include "app/ini_file.h"
-#include "app/regular_file.h"
+#include "base/app_paths.h"
+#include "base/ini_file.h"
+#include "base/regular_file.h"
 
 namespace nv {
 

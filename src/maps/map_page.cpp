@@ -7,8 +7,8 @@
 #include <QUrlQuery>
 #include <cstdio>
 
-#include "app/app_paths.h"
-#include "app/ini_file.h"
+#include "base/app_paths.h"
+#include "base/ini_file.h"
 
 // The page templates and button pictures live in a static library: register them first.
 static void InitMapResources() {

@@ -12,7 +12,7 @@ extern "C" {
 #include <cstring>
 #include <deque>
 
-#include "app/regular_file.h"
+#include "base/regular_file.h"
 #include "media/audio_output.h"
 
 namespace nv {

@@ -1,6 +1,6 @@
 #include "media/stream_parser.h"
 
-#include "app/regular_file.h"
+#include "base/regular_file.h"
 
 extern "C" {
 #include <libavcodec/codec_desc.h>

@@ -1,6 +1,6 @@
 #include "recordings/rec_list_model.h"
 
-#include "ui/text/ui_text.h"
+#include "base/ui_text.h"
 
 namespace nv {
 

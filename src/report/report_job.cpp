@@ -11,10 +11,9 @@
 #include <mutex>
 
 #include "annotations/annotation_store.h"
-#include "app/app_paths.h"
+#include "base/app_paths.h"
 #include "media/playback_engine.h"
 #include "recordings/recording_name.h"
-#include "report/print_dlg.h"
 #include "report/report_writer.h"
 #include "telemetry/telemetry_model.h"
 
@@ -124,8 +123,9 @@ int RunReportJob(const ReportJob& job) {
         return Fail(QString::fromStdString(error));
     }
     if (!job.pdf.isEmpty()) {
-        QString pdfError;
-        if (!RenderReportPdf(QString::fromStdString(folder + "_report.html"), job.pdf, &pdfError)) {
+        QString pdfError = QStringLiteral("no PDF renderer");
+        if (!job.renderPdf ||
+            !job.renderPdf(QString::fromStdString(folder + "_report.html"), job.pdf, &pdfError)) {
             return Fail(pdfError);
         }
     }

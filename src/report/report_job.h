@@ -18,6 +18,9 @@ struct ReportJob {
     QString pdf;                  // also render a PDF here when not empty
     // The map picture of a position (300 x 450); none: the report has no map picture.
     std::function<QImage(double latitude, double longitude)> mapPicture;
+    // Renders the written report page to `pdf`; needed when `pdf` is set. On failure returns
+    // false with the reason.
+    std::function<bool(const QString& html, const QString& pdf, QString* error)> renderPdf;
 };
 
 // Returns 0 on success; otherwise writes one clear line to stderr and returns non-zero.

@@ -1,6 +1,6 @@
 #include "report/report_writer.h"
 
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 
 #include <unistd.h>
 #include <QFile>

@@ -4,11 +4,11 @@
 #include <QPainter>
 #include <QWindow>
 
+#include "base/layout_table.h"
 #include "skin/skin_button.h"
 #include "skin/skin_image.h"
 #include "skin/skin_static.h"
 #include "skin/skin_window.h"
-#include "ui/text/layout_table.h"
 
 namespace nv {
 

@@ -5,12 +5,12 @@
 #include <QPainter>
 #include <QWindow>
 
+#include "base/layout_table.h"
+#include "base/ui_text.h"
 #include "skin/skin_button.h"
 #include "skin/skin_image.h"
 #include "skin/skin_static.h"
 #include "skin/skin_window.h"
-#include "ui/text/layout_table.h"
-#include "ui/text/ui_text.h"
 
 namespace nv {
 

@@ -7,7 +7,7 @@
 #include <QWindow>
 #include <algorithm>
 
-#include "ui/text/ui_text.h"
+#include "base/ui_text.h"
 
 namespace nv {
 

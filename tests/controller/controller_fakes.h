@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "controller/playback_controller.h"
 #include "media/engine_interface.h"
 #include "support/temp_dir.h"
-#include "ui/main_window/playback_controller.h"
 
 namespace nv::test {
 

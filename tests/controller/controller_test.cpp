@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "app/settings.h"
+#include "base/settings.h"
+#include "base/ui_text.h"
 #include "controller/controller_fakes.h"
-#include "ui/text/ui_text.h"
 
 namespace nv {
 namespace {

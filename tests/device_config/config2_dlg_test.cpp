@@ -14,8 +14,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/ini_file.h"
-#include "device_config/config2_dlg.h"
+#include "base/ini_file.h"
 #include "recgen.h"
 #include "skin/msg_box_dlg.h"
 #include "skin/skin_button.h"
@@ -23,6 +22,7 @@
 #include "skin/skin_slider.h"
 #include "skin/skin_static.h"
 #include "support/temp_dir.h"
+#include "ui/device_config/config2_dlg.h"
 
 namespace nv {
 

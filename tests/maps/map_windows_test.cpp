@@ -8,12 +8,12 @@
 #include <cmath>
 #include <set>
 
-#include "maps/map_dlg.h"
 #include "maps/map_page.h"
 #include "skin/skin_button.h"
 #include "support/temp_dir.h"
 #include "tile_folder.h"
 #include "ui/main_window/nuvo_viewer_dlg.h"
+#include "ui/maps/map_dlg.h"
 
 namespace nv {
 

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QtTest>
 
-#include "media/vst_video_view.h"
+#include "ui/video/vst_video_view.h"
 
 class VideoViewTest : public QObject {
     Q_OBJECT

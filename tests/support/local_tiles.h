@@ -5,7 +5,7 @@
 #include <QUrl>
 #include <string>
 
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 #include "tile_folder.h"
 
 namespace nv::test {

@@ -6,14 +6,14 @@
 #include <QtTest>
 #include <filesystem>
 
-#include "media/vst_video_view.h"
 #include "recgen.h"
-#include "report/print_dlg.h"
 #include "skin/msg_box_dlg.h"
 #include "skin/skin_button.h"
 #include "support/temp_dir.h"
 #include "ui/fullscreen/video2_dlg.h"
 #include "ui/main_window/nuvo_viewer_dlg.h"
+#include "ui/report/print_dlg.h"
+#include "ui/video/vst_video_view.h"
 
 extern "C" {
 #include <libavutil/log.h>

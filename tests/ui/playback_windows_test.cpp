@@ -8,18 +8,18 @@
 #include <filesystem>
 #include <fstream>
 
-#include "annotations/memo_dlg.h"
-#include "media/vst_video_view.h"
 #include "recgen.h"
 #include "skin/msg_box_dlg.h"
 #include "skin/skin_button.h"
 #include "skin/skin_edit.h"
 #include "skin/skin_static.h"
 #include "support/temp_dir.h"
-#include "telemetry/graph_dlg.h"
+#include "ui/annotations/memo_dlg.h"
 #include "ui/fullscreen/full_screen_dlg.h"
 #include "ui/fullscreen/video2_dlg.h"
 #include "ui/main_window/nuvo_viewer_dlg.h"
+#include "ui/telemetry/graph_dlg.h"
+#include "ui/video/vst_video_view.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -6,10 +6,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "media/vst_video_view.h"
 #include "recgen.h"
-#include "recordings/load_rec_dlg.h"
-#include "recordings/rec_list_dlg.h"
 #include "skin/msg_box_dlg.h"
 #include "skin/skin_button.h"
 #include "skin/skin_static.h"
@@ -18,6 +15,9 @@
 #include "ui/fullscreen/full_screen_dlg.h"
 #include "ui/fullscreen/video2_dlg.h"
 #include "ui/main_window/nuvo_viewer_dlg.h"
+#include "ui/recordings/load_rec_dlg.h"
+#include "ui/recordings/rec_list_dlg.h"
+#include "ui/video/vst_video_view.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -24,8 +24,8 @@
 #include <functional>
 #include <map>
 
+#include "base/layout_table.h"
 #include "skin/skin_pictures.h"
-#include "ui/text/layout_table.h"
 
 namespace {
 

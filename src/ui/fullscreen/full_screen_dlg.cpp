@@ -3,10 +3,10 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-#include "media/vst_video_view.h"
+#include "base/ui_text.h"
 #include "skin/skin_static.h"
 #include "skin/skin_window.h"
-#include "ui/text/ui_text.h"
+#include "ui/video/vst_video_view.h"
 
 namespace nv {
 

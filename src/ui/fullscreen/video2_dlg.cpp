@@ -5,11 +5,11 @@
 #include <QPainter>
 #include <QWindow>
 
-#include "media/vst_video_view.h"
+#include "base/ui_text.h"
 #include "skin/skin_button.h"
 #include "skin/skin_image.h"
 #include "skin/skin_window.h"
-#include "ui/text/ui_text.h"
+#include "ui/video/vst_video_view.h"
 
 namespace nv {
 

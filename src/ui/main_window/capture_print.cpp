@@ -6,14 +6,14 @@
 #include <QDir>
 #include <QUrl>
 
-#include "report/capture_map_dlg.h"
-#include "report/print_dlg.h"
+#include "base/ui_text.h"
 #include "report/report_writer.h"
 #include "skin/msg_box_dlg.h"
 #include "skin/skin_edit.h"
 #include "skin/skin_static.h"
 #include "ui/main_window/nuvo_viewer_dlg.h"
-#include "ui/text/ui_text.h"
+#include "ui/report/capture_map_dlg.h"
+#include "ui/report/print_dlg.h"
 
 namespace nv {
 

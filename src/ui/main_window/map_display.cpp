@@ -6,9 +6,9 @@
 #include <QEvent>
 #include <QWindow>
 
-#include "maps/map_dlg.h"
 #include "ui/fullscreen/full_screen_dlg.h"
 #include "ui/main_window/nuvo_viewer_dlg.h"
+#include "ui/maps/map_dlg.h"
 
 namespace nv {
 

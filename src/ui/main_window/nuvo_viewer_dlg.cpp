@@ -9,8 +9,10 @@
 #include <QScreen>
 #include <QToolTip>
 
-#include "app/ini_file.h"
-#include "app/startup.h"
+#include "base/ini_file.h"
+#include "base/layout_table.h"
+#include "base/startup.h"
+#include "base/ui_text.h"
 #include "skin/about_dlg.h"
 #include "skin/color_tool_tip.h"
 #include "skin/msg_box_dlg.h"
@@ -20,8 +22,6 @@
 #include "skin/skin_slider.h"
 #include "skin/skin_static.h"
 #include "skin/skin_window.h"
-#include "ui/text/layout_table.h"
-#include "ui/text/ui_text.h"
 
 namespace nv {
 

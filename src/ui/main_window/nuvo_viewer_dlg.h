@@ -17,14 +17,14 @@
 #include <optional>
 #include <thread>
 
-#include "app/app_paths.h"
-#include "app/settings.h"
-#include "device_config/config2_dlg.h"
+#include "base/app_paths.h"
+#include "base/settings.h"
+#include "controller/control_ids.h"
+#include "controller/playback_controller.h"
 #include "maps/map_page.h"
 #include "maps/map_state.h"
 #include "media/playback_engine.h"
-#include "ui/main_window/control_ids.h"
-#include "ui/main_window/playback_controller.h"
+#include "ui/device_config/config2_dlg.h"
 
 class QListWidget;
 class QPushButton;

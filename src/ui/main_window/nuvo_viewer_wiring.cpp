@@ -10,25 +10,25 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "annotations/memo_dlg.h"
-#include "app/startup.h"
-#include "device_config/config2_dlg.h"
-#include "maps/map_dlg.h"
+#include "base/layout_table.h"
+#include "base/startup.h"
+#include "base/ui_text.h"
 #include "media/audio_output.h"
-#include "media/vst_video_view.h"
-#include "recordings/load_rec_dlg.h"
-#include "recordings/rec_list_dlg.h"
 #include "skin/about_dlg.h"
 #include "skin/msg_box_dlg.h"
 #include "skin/skin_button.h"
 #include "skin/skin_edit.h"
 #include "skin/skin_slider.h"
-#include "telemetry/graph_dlg.h"
+#include "ui/annotations/memo_dlg.h"
+#include "ui/device_config/config2_dlg.h"
 #include "ui/fullscreen/full_screen_dlg.h"
 #include "ui/fullscreen/video2_dlg.h"
 #include "ui/main_window/nuvo_viewer_dlg.h"
-#include "ui/text/layout_table.h"
-#include "ui/text/ui_text.h"
+#include "ui/maps/map_dlg.h"
+#include "ui/recordings/load_rec_dlg.h"
+#include "ui/recordings/rec_list_dlg.h"
+#include "ui/telemetry/graph_dlg.h"
+#include "ui/video/vst_video_view.h"
 
 namespace nv {
 

@@ -6,18 +6,18 @@
 #include <QListWidget>
 #include <QScreen>
 
-#include "media/vst_video_view.h"
-#include "recordings/rec_list_dlg.h"
+#include "base/ui_text.h"
 #include "skin/color_tool_tip.h"
 #include "skin/skin_button.h"
 #include "skin/skin_edit.h"
 #include "skin/skin_slider.h"
 #include "skin/skin_static.h"
-#include "telemetry/graph_dlg.h"
 #include "ui/fullscreen/full_screen_dlg.h"
 #include "ui/fullscreen/video2_dlg.h"
 #include "ui/main_window/nuvo_viewer_dlg.h"
-#include "ui/text/ui_text.h"
+#include "ui/recordings/rec_list_dlg.h"
+#include "ui/telemetry/graph_dlg.h"
+#include "ui/video/vst_video_view.h"
 
 namespace nv {
 

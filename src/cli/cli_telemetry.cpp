@@ -1,0 +1,50 @@
+// nuvoviewer-cli telemetry: a recording's per-second telemetry as a table, CSV, GPX or KML.
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "base/cli_registry.h"
+#include "media/stream_parser.h"
+#include "recordings/recording_name.h"
+#include "telemetry/track_export.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace {
+
+int TelemetryCommand(const nv::cli::Args& args) {
+    if (args.empty()) return nv::cli::usageError("telemetry");
+    std::string file;
+    nv::TrackFormat format = nv::TrackFormat::Table;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--format" && i + 1 < args.size()) {
+            if (!nv::ParseTrackFormat(args[++i], &format)) return nv::cli::usageError("telemetry");
+        } else if (file.empty() && args[i].rfind("--", 0) != 0) {
+            file = args[i];
+        } else {
+            return nv::cli::usageError("telemetry");
+        }
+    }
+    if (file.empty()) return nv::cli::usageError("telemetry");
+
+    av_log_set_level(AV_LOG_QUIET);  // the parser's own message says what went wrong
+    nv::StreamParser parser;
+    parser.SetOption(1);
+    std::string error;
+    if (!parser.Load(file, &error)) return nv::cli::fail(error);
+    const int durationSec = static_cast<int>(parser.DurationMs() / 1000);
+    const nv::Telemetry telemetry = nv::LoadTelemetry(parser, durationSec);
+    const std::string name = nv::EscapeName(std::filesystem::path(file).stem().string());
+    const std::string text = nv::FormatTelemetry(telemetry, format, name);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return nv::cli::kExitOk;
+}
+
+}  // namespace
+
+NV_CLI_COMMAND("telemetry", "FILE [--format table|csv|gpx|kml]",
+               "per-second G-sensor, speed and position of a recording, or its track", 30,
+               TelemetryCommand);

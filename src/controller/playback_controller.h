@@ -1,0 +1,285 @@
+#pragma once
+// The playback controller: everything the main window does with the recording being played.
+// It loads a recordings folder, opens a list row in both engines, plays, pauses, steps, changes
+// speed and sound, jumps between bookmarks and files, follows the position once a second and
+// sets the controls' states to match. It owns no window: the main window implements
+// IControllerView and forwards its commands, keys, slider messages and timers here, so every
+// rule runs headless in the tests against fake engines and a fake view.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "annotations/annotation_store.h"
+#include "base/settings.h"
+#include "controller/control_ids.h"
+#include "media/engine_interface.h"
+#include "recordings/catalogue.h"
+#include "recordings/rec_list_model.h"
+#include "telemetry/telemetry_model.h"
+
+namespace nv {
+
+struct SpeedStep {
+    const char* label;
+    float rate;
+};
+inline constexpr SpeedStep kSpeedTable[] = {
+    {"1/8x", 0.125f}, {"1/4x", 0.25f}, {"1/2x", 0.5f}, {"1x", 1.0f},
+    {"2x", 1.5f},     {"4x", 2.0f},    {"8x", 4.0f},
+};
+inline constexpr int kNormalSpeedIndex = 3;
+
+enum class Label { kPosition, kFileName, kSpeed, kDistance, kAverageMax, kMemo };
+enum class Tip { kPosition, kVolume, kBrightness };
+enum class MapWindow { kSmall, kLarge };
+enum class WheelTarget { kNone, kVolume, kBrightness };
+enum class Modal { kAbout, kConfig, kMemo };
+
+struct ClientPoint {
+    int x = 0;
+    int y = 0;
+};
+
+// Where the map windows are centred when a folder has been loaded.
+inline constexpr const char* kDefaultLatitude = "37.5016902";
+inline constexpr const char* kDefaultLongitude = "126.789332";
+
+// What the controller needs of the windows.
+class IControllerView {
+  public:
+    virtual ~IControllerView() = default;
+
+    // Main window controls by identifier.
+    virtual void SetEnabled(int id, bool on) = 0;
+    virtual void SetShown(int id, bool on) = 0;
+    virtual bool IsShown(int id) const = 0;
+    virtual void SetButtonText(int id, const std::string& text) = 0;
+    virtual void SetLabel(Label label, const std::string& text) = 0;
+    // Shows gauge image k, then hides image `previous` when it is another one.
+    virtual void ShowGaugeImage(int k, int previous) = 0;
+    // Moves a slider's thumb and repaints it at once.
+    virtual void SetSliderValue(int id, int value) = 0;
+    virtual int SliderValue(int id) const = 0;
+    virtual void StartTimer(int id) = 0;
+    virtual void StopTimer(int id) = 0;
+    virtual void SetWaitCursor(bool on) = 0;
+    // Level 0 to 65535 for both channels.
+    virtual void SetOutputVolume(int level) = 0;
+    // The cursor in the main window's client coordinates, when it can be read.
+    virtual std::optional<ClientPoint> CursorPosition() const = 0;
+    virtual void ShowTip(Tip tip, const std::string& text) = 0;
+    virtual void HideTip(Tip tip) = 0;
+    virtual void FocusRowMap() = 0;
+    virtual void MinimiseWindow() = 0;
+    // Ends the run (the exit sequence has done its work).
+    virtual void CloseViewer() = 0;
+
+    // Video views and the second-camera window.
+    virtual void ShowVideo(bool on) = 0;
+    virtual void ShowSecondCamera(bool on) = 0;
+    virtual void SetCameraTitle(int camera, bool mirrored) = 0;
+
+    // Recording list window.
+    virtual void FillList(const ListContent& content) = 0;
+    // Item data of a visible row (0 ordinary, 1 playing); row -1: every row.
+    virtual void SetRowData(int row, int data) = 0;
+    // Selects a row of the visible list; -1 clears the selection.
+    virtual void SelectListRow(int row) = 0;
+    virtual void ShowListWindow(bool on) = 0;
+    virtual void EnableListWindow(bool on) = 0;
+
+    // Graph window: rebuilt from the telemetry and bookmarks, then shown; or hidden.
+    virtual void ShowGraph(bool on) = 0;
+
+    // Map windows.
+    virtual bool MapExists(MapWindow map) const = 0;
+    virtual bool MapShown(MapWindow map) const = 0;
+    virtual void ShowMap(MapWindow map, bool on) = 0;
+    virtual void CentreMap(MapWindow map, const std::string& latitude,
+                           const std::string& longitude) = 0;
+    virtual void ShowMapPosition(MapWindow map, double latitude, double longitude) = 0;
+
+    // Full-screen window: the view side of entering and leaving, and the camera switch.
+    virtual bool FullScreenExists() const = 0;
+    virtual bool FullScreenShown() const = 0;
+    virtual void ShowFullScreen(bool on) = 0;
+    // Hides the window and its two views without playing (opening another recording).
+    virtual void HideFullScreen() = 0;
+    virtual void SwitchFullScreenCamera() = 0;
+
+    // Modal windows and the platform.
+    virtual int Ask(int kind, int textRow) = 0;  // message box; 1 for yes / ok
+    // The folder browser; nothing when cancelled.
+    virtual std::optional<std::string> ChooseFolder(const std::string& preselect) = 0;
+    // The loading window: calls ScanAndList and answers 1 when recordings were found.
+    virtual int RunLoadingWindow() = 0;
+    virtual void RunModal(Modal which) = 0;
+};
+
+class PlaybackController {
+  public:
+    // fullScreenEngine: null when there is no full-screen window.
+    PlaybackController(IControllerView& view, IPlaybackEngine& mainEngine,
+                       IPlaybackEngine* fullScreenEngine, std::string settingsFile,
+                       int languageIndex, int layoutIndex);
+
+    // The full-screen window's engine, once that window exists.
+    void SetFullScreenEngine(IPlaybackEngine* engine) { fullEngine_ = engine; }
+    // Values read from the settings at start.
+    void ApplySettings(const ViewerSettings& settings);
+    ViewerSettings CurrentSettings() const;
+
+    // A button of the main window (or the same command from a key or another window).
+    void Command(int id);
+    // Keys seen before dispatch; true when consumed. key: Qt key code.
+    bool Key(int key);
+    // The mouse wheel; true when consumed.
+    bool Wheel(int delta);
+    // Slider messages.
+    void SliderPressed(int id);
+    void SliderDragged(int id);
+    void SliderReleased(int id);
+    void Timer(int id);
+
+    // Operations other windows call.
+    void OpenRow(int row);
+    void SelectRow(int row);
+    void Play();
+    void Pause();
+    void Stop();
+    void JumpToSecond(int second);
+    // Seeks both engines to a second as a release of the seek bar there does; playback keeps its
+    // state.
+    void SeekFromBar(int second);
+    void ToggleMirror(int camera);
+    void ToggleFullScreen();
+    void Suspend();
+    void Resume();
+    // Enter on a list row (the list window's key).
+    void ListEnter(int row);
+    // The loading window's work: scans the recordings root and fills the list. Returns the
+    // number of recordings.
+    int ScanAndList();
+    // Rebuilds the list with the kinds and order the buttons show.
+    void RefillList();
+    // Sets a folder without the browser (start-up with a folder): loads it as the folder command
+    // does after the browser. Returns true when recordings were listed.
+    bool LoadFolder(const std::string& chosenPath);
+    // Exit command: asks, saves the settings, closes the engines and ends the run (the view
+    // removes the work files as it closes).
+    void ExitViewer();
+    void SetControlMode(ControlMode mode);
+
+    // State, for the windows and the tests.
+    ControlMode mode() const { return mode_; }
+    const std::string& recordingsRoot() const { return root_; }
+    const std::vector<RecordingEntry>& catalogue() const { return catalogue_; }
+    const std::vector<int>& rowMap() const { return rowMap_; }
+    int currentRow() const { return currentRow_; }
+    int currentEntry() const { return currentEntry_; }
+    int durationSec() const { return durationSec_; }
+    int currentSec() const { return currentSec_; }
+    int seekThumbX() const { return seekThumbX_; }
+    int seekTargetSec() const { return seekTargetSec_; }
+    bool seekDragging() const { return seekDragging_; }
+    int speedIndex() const { return speedIndex_; }
+    int volume() const { return volume_; }
+    int brightness() const { return brightness_; }
+    int mapVisible() const { return mapVisible_; }
+    int mirror(int camera) const { return camera == 2 ? mirrorCam2_ : mirrorCam1_; }
+    int gaugeIndex() const { return gaugeIndex_; }
+    WheelTarget wheelTarget() const { return wheelTarget_; }
+    const std::string& mapSize() const { return mapSize_; }
+    void setMapSize(const std::string& size) { mapSize_ = size; }
+    bool busy() const { return busy_; }
+    void setBusy(bool on) { busy_ = on; }
+    int savedState() const { return savedState_; }
+    int videoCount() const { return mainEngine_.GetVideoCount(); }
+    bool recordingOpen() const {
+        return mode_ == ControlMode::kPlaying || mode_ == ControlMode::kPaused;
+    }
+    const Telemetry& telemetry() const { return telemetry_; }
+    AnnotationStore& annotations() { return store_; }
+    const std::string& lastRecordingsFolder() const { return lastRecordingsFolder_; }
+    // Path of the recording being played; empty when none.
+    std::string currentPath() const;
+    IPlaybackEngine& mainEngine() { return mainEngine_; }
+    IPlaybackEngine* fullScreenEngine() { return fullEngine_; }
+    int languageIndex() const { return languageIndex_; }
+
+    // Gauge image for a speed.
+    static int GaugeIndexFor(int speedKmh);
+    // Second chosen on the seek bar for a pixel offset from its left edge.
+    int SeekTargetFor(int offset) const;
+
+  private:
+    void FolderCommand();
+    bool LoadChosenRoot();
+    void NextFile(bool previous);
+    void StepOrBookmark(int id);
+    void SeekToSecond(int t);
+    void SpeedCommand(int id);
+    void Mute();
+    void Unmute();
+    void MapCommand();
+    void KindFilter(int id);
+    void SortCommand(int id);
+    void ModalCommand(int id);
+    void PositionUpdate();
+    void MapFollowUp();
+    void MapMove(int second);
+    void ApplyBrightness();
+    void SetGauge(int k);
+    void SetPositionLabel(int second);
+    int OpenRecording();
+    void ShowTripSummary();
+    void OpenFailed();
+    void CardPulled();
+    void ApplyEnabledStates();
+    void RepaintSliders();
+    bool InsideWindow(const ClientPoint& p) const;
+    const std::vector<std::uint8_t>* bookmarkFlags() const;
+    std::string Text(int row) const;
+
+    IControllerView& view_;
+    IPlaybackEngine& mainEngine_;
+    IPlaybackEngine* fullEngine_;
+    std::string settingsFile_;
+    ViewerSettings settings_;
+    int languageIndex_;
+    int layoutIndex_;
+
+    std::string root_;
+    std::string lastRecordingsFolder_;
+    std::vector<RecordingEntry> catalogue_;
+    std::vector<int> rowMap_;
+    bool listLong_ = false;
+    ControlMode mode_ = ControlMode::kEmpty;
+    int currentRow_ = -1;
+    int currentEntry_ = -1;
+    int durationSec_ = -1;
+    int currentSec_ = 0;
+    int seekThumbX_ = 0;
+    int speedIndex_ = kNormalSpeedIndex;
+    int volume_ = 50;
+    int brightness_ = 50;
+    int mapVisible_ = 1;
+    int mirrorCam1_ = 0;
+    int mirrorCam2_ = 0;
+    std::string mapSize_ = "0";
+    bool busy_ = false;
+    int savedState_ = -1;
+    int gaugeIndex_ = 0;
+    bool seekDragging_ = false;
+    int seekTargetSec_ = 0;
+    WheelTarget wheelTarget_ = WheelTarget::kNone;
+    bool kindShown_[3] = {true, true, false};
+    bool oldestFirst_ = true;  // the list-order button 1033 is the one shown
+
+    Telemetry telemetry_;
+    AnnotationStore store_;
+};
+
+}  // namespace nv

@@ -1,0 +1,210 @@
+#include "ui/recordings/rec_list_dlg.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+#include "base/layout_table.h"
+#include "skin/skin_image.h"
+#include "skin/skin_scroll_bar.h"
+#include "skin/skin_window.h"
+
+namespace nv {
+
+namespace {
+
+constexpr int kListSizeEntry = 30;
+const QColor kSelectedFill(112, 112, 112);
+const QColor kOddFill(51, 51, 51);
+const QColor kGreyText(128, 128, 128);
+
+}  // namespace
+
+CIconListBox::CIconListBox(int controlId, int iconMargin, QWidget* parent)
+    : QListWidget(parent), controlId_(controlId), iconMargin_(iconMargin) {
+    setFrameShape(QFrame::NoFrame);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setFocusPolicy(Qt::StrongFocus);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, Qt::black);
+    setPalette(pal);
+}
+
+int CIconListBox::IconIndex(int row, int data, bool selected) {
+    return (row % 2 == 1 ? 1 : 0) + 2 * data + (selected ? 4 : 0);
+}
+
+void CIconListBox::AddRow(const std::string& text, int data) {
+    auto* item = new QListWidgetItem(QString::fromStdString(ShownRowText(text)));
+    item->setData(kDataRole, data);
+    item->setData(kTextRole, QString::fromStdString(text));
+    item->setSizeHint(QSize(1, kRowHeight));
+    addItem(item);
+}
+
+int CIconListBox::RowData(int row) const {
+    const QListWidgetItem* it = item(row);
+    return it ? it->data(kDataRole).toInt() : 0;
+}
+
+void CIconListBox::SetRowData(int row, int data) {
+    if (QListWidgetItem* it = item(row)) it->setData(kDataRole, data);
+    viewport()->update();
+}
+
+QString CIconListBox::RowText(int row) const {
+    const QListWidgetItem* it = item(row);
+    return it ? it->data(kTextRole).toString() : QString();
+}
+
+void CIconListBox::paintEvent(QPaintEvent*) {
+    QPainter p(viewport());
+    p.fillRect(viewport()->rect(), Qt::black);
+    p.setFont(font());
+    for (int row = 0; row < count(); ++row) {
+        const QRect r = visualItemRect(item(row));
+        if (!r.isValid() || !r.intersects(viewport()->rect())) continue;
+        PaintRow(p, row, r);
+    }
+}
+
+void CIconListBox::PaintRow(QPainter& p, int row, const QRect& r) {
+    const int data = RowData(row);
+    const bool selected = item(row)->isSelected();
+    QColor text = data == 1 ? QColor(Qt::white) : kGreyText;
+    if (selected) {
+        p.fillRect(r, kSelectedFill);
+        text = Qt::white;
+    } else {
+        p.fillRect(r, row % 2 == 1 ? kOddFill : QColor(Qt::black));
+    }
+    const QString full = RowText(row);
+    if (data >= 0 && !full.isEmpty()) {
+        const QChar kind = full.at(0);
+        const int strip = kind <= QChar('0') ? 0 : kind == QChar('1') ? 1 : 2;
+        const QImage& icons = strips_[size_t(strip)];
+        const int index = IconIndex(row, data, selected);
+        if (!icons.isNull()) {
+            p.drawImage(QPoint(r.left() + iconMargin_, r.top()), icons,
+                        QRect(index * 16, 0, 16, 20));
+        }
+    }
+    p.setPen(text);
+    const QRect textRect(r.left() + 16 + iconMargin_, r.top() + 2, r.width() - 16 - 2 * iconMargin_,
+                         r.height() - 2);
+    p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, item(row)->text());
+}
+
+CRecListDlg::CRecListDlg(QWidget* mainWindow) : QWidget(mainWindow) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    const int layout = OwnerLayoutIndex(mainWindow);
+    const LayoutRect size = LayoutTable(kListSizeEntry, layout);
+    const std::array<QImage, 3> strips = {LoadSkinImage(2010), LoadSkinImage(2019),
+                                          LoadSkinImage(2020)};
+    short_ = new CIconListBox(kShortListId, 4, this);
+    long_ = new CIconListBox(kLongListId, 0, this);
+    for (CIconListBox* list : {short_, long_}) {
+        list->SetIcons(strips);
+        list->setFont(OwnerFont(mainWindow, SharedFont::kNormal));
+        list->setGeometry(0, 0, size.width, size.height);
+        list->hide();
+        Wire(list);
+    }
+    short_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    AttachSkinScroll(long_);
+    long_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+void CRecListDlg::Wire(CIconListBox* list) {
+    list->installEventFilter(this);
+    connect(list, &QListWidget::currentRowChanged, this, [this, list](int row) {
+        if (row >= 0 && !list->RowText(row).isEmpty()) emit rowSelected(row);
+    });
+    connect(list, &QListWidget::itemDoubleClicked, this, [this, list](QListWidgetItem* item) {
+        const int row = list->row(item);
+        if (row >= 0 && !list->RowText(row).isEmpty()) emit rowActivated(row);
+    });
+}
+
+CIconListBox* CRecListDlg::visibleList() const {
+    return long_->isVisibleTo(this) ? long_ : short_;
+}
+
+void CRecListDlg::Fill(const ListContent& content) {
+    for (CIconListBox* list : {short_, long_}) {
+        list->hide();
+        const QSignalBlocker block(list);
+        list->clear();
+    }
+    if (!content.visible) return;
+    CIconListBox* target = content.longList ? long_ : short_;
+    {
+        const QSignalBlocker block(target);
+        for (const ListRow& r : content.rows) target->AddRow(r.text, 0);
+        if (content.rows.empty()) target->AddRow(std::string(), -1);
+        if (content.currentRow >= 0) target->SetRowData(content.currentRow, 1);
+    }
+    target->show();
+    target->viewport()->update();
+}
+
+void CRecListDlg::SetRowData(int row, int data) {
+    CIconListBox* list = visibleList();
+    if (row < 0) {
+        for (int r = 0; r < list->count(); ++r) {
+            if (list->RowData(r) >= 0) list->SetRowData(r, data);
+        }
+    } else {
+        list->SetRowData(row, data);
+    }
+}
+
+void CRecListDlg::SelectRow(int row) {
+    CIconListBox* list = visibleList();
+    const QSignalBlocker block(list);
+    if (row < 0) {
+        list->clearSelection();
+        list->setCurrentRow(-1);
+    } else {
+        list->setCurrentRow(row);
+        list->scrollToItem(list->item(row));
+    }
+    list->viewport()->update();
+}
+
+void CRecListDlg::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), Qt::black);
+}
+
+bool CRecListDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    auto* list = qobject_cast<CIconListBox*>(watched);
+    if (!list) return false;
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: {
+            const int row = list->currentRow();
+            if (row >= 0 && !list->RowText(row).isEmpty()) emit enterPressed(row);
+            list->setFocus();
+            return true;
+        }
+        case Qt::Key_Space:
+            emit playPauseKey();
+            return false;
+        case Qt::Key_Escape:
+            emit escapeKey();
+            return true;
+        case Qt::Key_1:
+            emit mirrorKey(1);
+            return true;
+        case Qt::Key_2:
+            emit mirrorKey(2);
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace nv

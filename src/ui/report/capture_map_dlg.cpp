@@ -1,0 +1,116 @@
+#include "ui/report/capture_map_dlg.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <cstdio>
+
+#include "maps/map_page.h"
+
+namespace nv {
+
+namespace {
+
+std::string Coordinate(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%f", v);
+    return text;
+}
+
+}  // namespace
+
+CCaptureMapDlg::CCaptureMapDlg(QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowOpacity(0.0);
+    setGeometry(0, 0, kWidth, kHeight);
+    browser_ = new CExplorer1(this);
+    // The browser's border falls outside the window.
+    browser_->setGeometry(-2, -2, kWidth + 4, kHeight + 4);
+    // The browser marks its page ready on the same signal: look once that has run.
+    connect(browser_, &QWebEngineView::loadFinished, this, [this](bool) {
+        QTimer::singleShot(0, this, [this] {
+            if (ready() && pending_) RunCalls();
+        });
+    });
+}
+
+void CCaptureMapDlg::Navigate(const QString& pagePath) {
+    browser_->Navigate(pagePath);
+}
+
+void CCaptureMapDlg::Prepare(const MapState& state, bool hasPosition, double latitude,
+                             double longitude) {
+    state_ = state;
+    hasPosition_ = hasPosition;
+    latitude_ = latitude;
+    longitude_ = longitude;
+    pending_ = true;
+    settled_ = false;
+    show();
+    if (ready()) RunCalls();
+}
+
+void CCaptureMapDlg::RunCalls() {
+    pending_ = false;
+    if (!page_.HasDocument() && !page_.SetDocument(browser_->page())) return;
+    if (hasPosition_) page_.Call("moveMap", Coordinate(latitude_), Coordinate(longitude_));
+    page_.Call("changeZoom", state_.googleZoom, state_.daumLevel);
+    page_.Call("changeMapStyle", state_.mapStyle);
+    page_.Call("changeMapMode", state_.mapMode);
+    page_.Call("setMarker", "1");
+    page_.Call("setPrintMapOptions");
+}
+
+bool CCaptureMapDlg::Settled() {
+    if (!ready()) return false;
+    if (pending_) RunCalls();
+    if (!asking_) {
+        asking_ = true;
+        QPointer<CCaptureMapDlg> self(this);
+        browser_->page()->runJavaScript(
+            QStringLiteral("typeof mapSettled === 'function' ? !!mapSettled() : true"),
+            [self](const QVariant& answer) {
+                if (!self) return;
+                self->asking_ = false;
+                self->settled_ = answer.toBool();
+            });
+    }
+    return settled_;
+}
+
+QImage CCaptureMapDlg::Grab() {
+    const QImage picture = grab(QRect(0, 0, kWidth, kHeight)).toImage();
+    hide();
+    return picture;
+}
+
+QImage MapPictureAt(const MapState& state, int languageIndex, const std::string& settingsFile,
+                    double latitude, double longitude, int timeoutMs) {
+    const MapSettings settings = ReadMapSettings(settingsFile);
+    QTemporaryDir work;  // made private to the user
+    if (!work.isValid()) return QImage();
+    const std::string folder = work.path().toStdString() + "/";
+    WriteMapFiles(folder, ChooseMapPage(languageIndex, settings), settings);
+    CCaptureMapDlg view(nullptr);
+    view.Navigate(QString::fromStdString(folder + kMapPageFile));
+    view.Prepare(state, true, latitude, longitude);
+    QElapsedTimer clock;
+    clock.start();
+    auto waitFor = [&](const std::function<bool()>& done) {
+        while (!done() && clock.elapsed() < timeoutMs) {
+            QEventLoop loop;
+            QTimer::singleShot(50, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return done();
+    };
+    if (!waitFor([&] { return view.ready(); })) return QImage();
+    waitFor([&] { return view.Settled(); });
+    return view.Grab();
+}
+
+}  // namespace nv

@@ -1,0 +1,95 @@
+#include "ui/report/print_dlg.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace nv {
+
+CPrintDlg::CPrintDlg(QWidget* mainWindow) : QWidget(mainWindow) {
+    setGeometry(0, 0, 1, 1);
+    view_ = new QWebEngineView(this);
+    view_->setGeometry(0, 0, 1, 1);
+    previewTimer_.setSingleShot(true);
+    previewTimer_.setInterval(500);
+    connect(view_, &QWebEngineView::loadFinished, this, [this](bool) { previewTimer_.start(); });
+    connect(&previewTimer_, &QTimer::timeout, this, [this] {
+        if (preview) {
+            preview(view_);
+        } else {
+            RunPrintPreview(view_, parentWidget());
+        }
+        emit previewShown();
+    });
+}
+
+void CPrintDlg::ShowReport(const QString& htmlPath) {
+    show();
+    view_->load(QUrl::fromLocalFile(htmlPath));
+}
+
+void RunPrintPreview(QWebEngineView* view, QWidget* parent) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    QPrintPreviewDialog dialog(&printer, parent);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, view, [view](QPrinter* p) {
+        // The page prints asynchronously; the preview needs its pages now.
+        QEventLoop loop;
+        QObject::connect(view, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
+        view->print(p);
+        loop.exec();
+    });
+    dialog.exec();
+}
+
+bool RenderReportPdf(const QString& htmlPath, const QString& pdfPath, QString* error,
+                     int timeoutMs) {
+    QWebEnginePage page;
+    QEventLoop loop;
+    bool loaded = false;
+    QObject::connect(&page, &QWebEnginePage::loadFinished, &loop, [&](bool ok) {
+        loaded = ok;
+        loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    page.load(QUrl::fromLocalFile(htmlPath));
+    loop.exec();
+    if (!loaded) {
+        if (error) *error = QStringLiteral("the report did not load");
+        return false;
+    }
+    bool printed = false;
+    const QString temp = pdfPath + QStringLiteral(".part");
+    QObject::connect(&page, &QWebEnginePage::pdfPrintingFinished, &loop,
+                     [&](const QString&, bool ok) {
+                         printed = ok;
+                         loop.quit();
+                     });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    page.printToPdf(temp, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                      QMarginsF(10, 10, 10, 10)));
+    loop.exec();
+    if (!printed) {
+        QFile::remove(temp);
+        if (error) *error = QStringLiteral("cannot write %1").arg(pdfPath);
+        return false;
+    }
+    QFile::remove(pdfPath);
+    if (!QFile::rename(temp, pdfPath)) {
+        QFile::remove(temp);
+        if (error) *error = QStringLiteral("cannot write %1").arg(pdfPath);
+        return false;
+    }
+    QFile::setPermissions(pdfPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                       QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    return true;
+}
+
+}  // namespace nv
