@@ -36,7 +36,9 @@ TEST(UiTextTest, RowsInEveryLanguageColumn) {
         {70, 1, "Toggle Zoom"},
         {22, 1, ""},  // a row no window shows
         {-1, 1, ""},
-        {71, 0, ""},
+        {71, 1, "Memo not saved.\nCard read-only or in use."},
+        {71, 0, "메모를 저장하지 못했습니다.\n카드 쓰기 금지 또는 사용 중입니다."},
+        {72, 0, ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(UiText(c.row, c.language), c.expected)
