@@ -36,8 +36,8 @@ TEST(UiTextTest, RowsInEveryLanguageColumn) {
         {70, 1, "Toggle Zoom"},
         {22, 1, ""},  // a row no window shows
         {-1, 1, ""},
-        {71, 1, "Memo not saved.\nCard read-only or in use."},
-        {71, 0, "메모를 저장하지 못했습니다.\n카드 쓰기 금지 또는 사용 중입니다."},
+        {71, 1, "Memo not saved: card locked."},
+        {71, 0, "메모 저장 실패: 카드 잠김"},
         {72, 0, ""},
     };
     for (const auto& c : cases) {

@@ -321,7 +321,7 @@ void PlaybackWindowsTest::memoSaveFailureKeepsTheText() {
     memo.okButton()->click();
     QCOMPARE(saves, 1);
     QCOMPARE(cursorWhileSaving, Qt::WaitCursor);
-    QCOMPARE(warnings, QStringList{"Memo not saved.\nCard read-only or in use."});
+    QCOMPARE(warnings, QStringList{"Memo not saved: card locked."});
     QVERIFY(!busyAtTheBox);
     QVERIFY(QApplication::overrideCursor() == nullptr);
     QVERIFY(memo.isVisible());  // the window stays, with the text
