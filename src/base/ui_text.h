@@ -5,7 +5,7 @@
 
 namespace nv {
 
-inline constexpr int kUiTextRows = 71;
+inline constexpr int kUiTextRows = 72;
 inline constexpr int kLanguageColumns = 4;  // Korean, English, English (Japanese systems), empty
 
 // Rows referred to by name in the code.
@@ -74,6 +74,7 @@ enum UiTextRow : int {
     kTextTipMuteOff = 68,
     kTextTipVolume = 69,
     kTextTipToggleZoom = 70,
+    kTextMemoNotSaved = 71,  // added here: the memo window's failed save
 };
 
 // UTF-8 text of a row in a language column. Rows and columns outside the table, and rows no

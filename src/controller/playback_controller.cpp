@@ -175,6 +175,9 @@ void PlaybackController::Command(int id) {
 }
 
 void PlaybackController::Play() {
+    // With nothing open (Space in the list or a map window, a failed open) there is nothing to
+    // play: the controls stay as they are.
+    if (!HasRecording()) return;
     mainEngine_.Play();
     if (fullEngine_) fullEngine_->Play();
     SetControlMode(ControlMode::kPlaying);
@@ -185,6 +188,7 @@ void PlaybackController::Play() {
 }
 
 void PlaybackController::Pause() {
+    if (!HasRecording()) return;
     mainEngine_.Pause();
     if (fullEngine_) fullEngine_->Pause();
     SetControlMode(ControlMode::kPaused);
@@ -242,8 +246,13 @@ void PlaybackController::SetControlMode(ControlMode mode) {
         durationSec_ = -1;
         currentEntry_ = -1;
         seekThumbX_ = 0;
+        // A press on the seek bar whose release never came must not hold the thumb in the next
+        // recording.
+        seekDragging_ = false;
         view_.StartTimer(kTimerSliders);
         view_.ShowVideo(false);
+        // The second-camera window of the recording before must not appear over this one.
+        view_.StopTimer(kTimerSecondCamera);
         view_.ShowSecondCamera(false);
         if (mode == ControlMode::kEmpty) {
             view_.SetButtonText(kIdNormalSpeed, "1x");
@@ -293,10 +302,11 @@ void PlaybackController::ApplyEnabledStates() {
                    kIdUserHidden, kIdSortOldest, kIdSortNewest}) {
         view_.SetEnabled(id, notEmpty);
     }
-    for (int id :
-         {kIdSlower, kIdFaster, kIdPrevFile, kIdStepBack, kIdPause, kIdStepForward, kIdNextFile}) {
+    for (int id : {kIdSlower, kIdPrevFile, kIdStepBack, kIdPause, kIdStepForward, kIdNextFile}) {
         view_.SetEnabled(id, open);
     }
+    // "4x" is the fastest the speed commands reach: faster stays off there (Speed commands).
+    view_.SetEnabled(kIdFaster, open && speedIndex_ < 5);
     const bool flags = open && bookmarkFlags() != nullptr;
     view_.SetEnabled(kIdPrevBookmark, flags);
     view_.SetEnabled(kIdNextBookmark, flags);
@@ -446,10 +456,21 @@ void PlaybackController::OpenRow(int row) {
         view_.SetEnabled(kIdMemo, true);
         ApplyEnabledStates();
         ShowTripSummary();
+        view_.SetWaitCursor(false);
     } else {
+        // Nothing of the recording before may go on playing, in either engine: a failed open
+        // leaves nothing to play, to show in full screen or to move on from.
+        mainEngine_.Stop();
+        mainEngine_.Close();
+        if (fullEngine_ && view_.FullScreenExists()) {
+            view_.HideFullScreen();
+            fullEngine_->Stop();
+            fullEngine_->Close();
+        }
+        // The busy cursor ends before the box is shown.
+        view_.SetWaitCursor(false);
         OpenFailed();
     }
-    view_.SetWaitCursor(false);
     view_.EnableListWindow(true);
 }
 
@@ -561,6 +582,7 @@ void PlaybackController::NextFile(bool previous) {
 // ---- Steps, bookmarks, seeking
 
 void PlaybackController::StepOrBookmark(int id) {
+    if (!HasRecording()) return;
     const int c = SecondsOf(mainEngine_.GetPosition());
     std::optional<int> t;
     const std::vector<std::uint8_t>* flags = bookmarkFlags();
@@ -698,12 +720,15 @@ void PlaybackController::ModalCommand(int id) {
 
 void PlaybackController::ToggleFullScreen() {
     if (!view_.FullScreenExists()) return;
+    // Entering needs an open recording; leaving is always possible.
+    if (!view_.FullScreenShown() && !HasRecording()) return;
     if (view_.FullScreenShown()) {
         view_.ShowVideo(true);
         if (mainEngine_.GetVideoCount() > 1) view_.ShowSecondCamera(true);
         view_.ShowFullScreen(false);
     } else {
         view_.ShowVideo(false);
+        view_.StopTimer(kTimerSecondCamera);
         view_.ShowSecondCamera(false);
         view_.ShowFullScreen(true);
     }
@@ -776,7 +801,9 @@ void PlaybackController::Timer(int id) {
             PositionUpdate();
             break;
         case kTimerSecondCamera:
-            view_.ShowSecondCamera(true);
+            view_.StopTimer(kTimerSecondCamera);  // one-shot
+            if (HasRecording() && mainEngine_.GetVideoCount() > 1 && !view_.FullScreenShown())
+                view_.ShowSecondCamera(true);
             break;
         case kTimerMap:
             MapFollowUp();
@@ -793,6 +820,7 @@ void PlaybackController::RepaintSliders() {
 }
 
 void PlaybackController::PositionUpdate() {
+    if (!HasRecording()) return;
     if (mainEngine_.ReadFailed() && IsRecordingsRootGone(root_)) {
         CardPulled();
         return;
@@ -919,6 +947,17 @@ void PlaybackController::SliderReleased(int id) {
     SeekFromBar(seekTargetSec_);
 }
 
+void PlaybackController::SliderCaptureEnded(int id) {
+    if (id != kIdSeekBar || !seekDragging_) return;
+    // The release left the value where the press found it (a click on the thumb): no seek, but
+    // the drag is over and the thumb shows the position again.
+    seekDragging_ = false;
+    view_.HideTip(Tip::kPosition);
+    const auto& tl = telemetry_.timelineX;
+    seekThumbX_ = currentSec_ >= 0 && currentSec_ < int(tl.size()) ? tl[size_t(currentSec_)] : 0;
+    view_.StartTimer(kTimerSliders);
+}
+
 void PlaybackController::SeekFromBar(int second) {
     seekTargetSec_ = std::max(second, 0);
     if (durationSec_ < 0) {
@@ -950,12 +989,20 @@ void PlaybackController::ApplyBrightness() {
 
 bool PlaybackController::Wheel(int delta) {
     if (wheelTarget_ == WheelTarget::kNone) return false;
-    int& value = wheelTarget_ == WheelTarget::kVolume ? volume_ : brightness_;
-    if (delta == 120) {
-        if (value < 100) ++value;
-    } else if (value > 0) {
-        --value;
+    if (wheelTarget_ != wheelAccumulatorTarget_) {
+        wheelAccumulator_ = 0;
+        wheelAccumulatorTarget_ = wheelTarget_;
     }
+    // A touchpad sends small deltas: they add up to notches of 120, each in its own direction.
+    // Turning the other way drops what was left of the old direction.
+    if ((delta > 0 && wheelAccumulator_ < 0) || (delta < 0 && wheelAccumulator_ > 0))
+        wheelAccumulator_ = 0;
+    wheelAccumulator_ += delta;
+    const int notches = wheelAccumulator_ / kWheelNotch;
+    wheelAccumulator_ -= notches * kWheelNotch;
+    if (notches == 0) return true;
+    int& value = wheelTarget_ == WheelTarget::kVolume ? volume_ : brightness_;
+    value = std::clamp(value + notches, 0, 100);
     if (wheelTarget_ == WheelTarget::kVolume) {
         view_.SetSliderValue(kIdVolume, volume_);
         Unmute();

@@ -140,7 +140,10 @@ class PlaybackController {
     // Slider messages.
     void SliderPressed(int id);
     void SliderDragged(int id);
+    // releasedChanged of a slider: the release moved the value since the press.
     void SliderReleased(int id);
+    // Every release of a slider, after SliderReleased when the value changed.
+    void SliderCaptureEnded(int id);
     void Timer(int id);
 
     // Operations other windows call.
@@ -242,6 +245,8 @@ class PlaybackController {
     bool InsideWindow(const ClientPoint& p) const;
     const std::vector<std::uint8_t>* bookmarkFlags() const;
     std::string Text(int row) const;
+    // A recording is open (OpenRecording succeeded and nothing closed it since).
+    bool HasRecording() const { return durationSec_ >= 0; }
 
     IControllerView& view_;
     IPlaybackEngine& mainEngine_;
@@ -275,6 +280,9 @@ class PlaybackController {
     bool seekDragging_ = false;
     int seekTargetSec_ = 0;
     WheelTarget wheelTarget_ = WheelTarget::kNone;
+    static constexpr int kWheelNotch = 120;
+    int wheelAccumulator_ = 0;  // angle delta not yet turned into a notch
+    WheelTarget wheelAccumulatorTarget_ = WheelTarget::kNone;
     bool kindShown_[3] = {true, true, false};
     bool oldestFirst_ = true;  // the list-order button 1033 is the one shown
 

@@ -112,6 +112,7 @@ void CMySliderCtrl::mouseReleaseEvent(QMouseEvent* event) {
     const bool changed = model_.captureEnded();
     if (model_.release()) update();
     if (changed) emit releasedChanged(controlId_);
+    emit released(controlId_);
 }
 
 void CMySliderCtrl::enterEvent(QEnterEvent* event) {

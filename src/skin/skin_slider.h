@@ -36,6 +36,7 @@ class CMySliderCtrl : public QWidget {
     void mouseLeft(int controlId);        // the mouse left it
     void pressed(int controlId);          // after a click moved the position (or not)
     void releasedChanged(int controlId);  // capture ended with a changed position
+    void released(int controlId);         // capture ended, changed or not (after releasedChanged)
     void dragged(int controlId);          // the thumb moved while dragged
 
   protected:

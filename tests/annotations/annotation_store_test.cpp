@@ -105,6 +105,9 @@ TEST_F(AnnotationStoreTest, FlagsCoverOnlyTheTimeline) {
     EXPECT_EQ(store.AddBookmark(50), 1);  // stored, but no flag to set
     EXPECT_EQ(*store.bookmarkFlags(), expected);
 
+    ASSERT_TRUE(store.LoadAnnotations(root(), "A/", kRecId, 1));
+    EXPECT_EQ(store.bookmarkFlags()->size(), 1u);  // one second: one slot
+
     ASSERT_TRUE(store.LoadAnnotations(root(), "A/", kRecId, 0));
     ASSERT_EQ(store.bookmarkFlags()->size(), 100u);
     for (int slot : {9, 10, 50, 99}) EXPECT_EQ((*store.bookmarkFlags())[slot], 1) << slot;
@@ -283,6 +286,7 @@ TEST(MemoLength, AsciiOneEverythingElseTwo) {
         {"", 0},
         {"abc", 3},
         {"a\nb", 3},
+        {"\xC3\xA9", 2},      // "é": two bytes in UTF-8
         {"\xEA\xB0\x80", 2},  // one Hangul syllable
         {"\xEA\xB0\x80"
          "a",

@@ -36,7 +36,9 @@ TEST(UiTextTest, RowsInEveryLanguageColumn) {
         {70, 1, "Toggle Zoom"},
         {22, 1, ""},  // a row no window shows
         {-1, 1, ""},
-        {71, 0, ""},
+        {71, 1, "Memo not saved: card locked."},
+        {71, 0, "메모 저장 실패: 카드 잠김"},
+        {72, 0, ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(UiText(c.row, c.language), c.expected)

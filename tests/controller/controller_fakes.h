@@ -104,7 +104,7 @@ class FakeView : public IControllerView {
     }
     void StartTimer(int id) override { timers.insert(id); }
     void StopTimer(int id) override { timers.erase(id); }
-    void SetWaitCursor(bool) override {}
+    void SetWaitCursor(bool on) override { waitCursor = on; }
     void SetOutputVolume(int level) override { outputVolume = level; }
     std::optional<ClientPoint> CursorPosition() const override { return cursor; }
     void ShowTip(Tip tip, const std::string& text) override { tips[tip] = text; }
@@ -147,7 +147,7 @@ class FakeView : public IControllerView {
     void HideFullScreen() override { fullScreen = false; }
     void SwitchFullScreenCamera() override { ++cameraSwitches; }
     int Ask(int kind, int textRow) override {
-        asked.push_back({kind, textRow});
+        asked.push_back({kind, textRow, waitCursor});
         return answer;
     }
     std::optional<std::string> ChooseFolder(const std::string& preselect) override {
@@ -170,6 +170,7 @@ class FakeView : public IControllerView {
     std::map<int, int> sliders;
     std::set<int> timers;
     int gauge = 0;
+    bool waitCursor = false;
     int outputVolume = -1;
     std::optional<ClientPoint> cursor;
     std::map<Tip, std::string> tips;
@@ -192,6 +193,7 @@ class FakeView : public IControllerView {
     struct Question {
         int kind;
         int row;
+        bool waitCursor;  // the busy cursor was on while the box was shown
     };
     std::vector<Question> asked;
     int answer = 1;

@@ -43,6 +43,11 @@ TEST(ControllerSpeed, WalkThroughTheTable) {
     EXPECT_FALSE(v.Enabled(kIdFaster));
     c.Command(kIdFaster);  // a disabled button's command changes nothing
     EXPECT_EQ(c.speedIndex(), 5);
+    c.Pause();  // pausing and playing leave "4x" the fastest
+    EXPECT_FALSE(v.Enabled(kIdFaster));
+    c.Play();
+    EXPECT_FALSE(v.Enabled(kIdFaster));
+    EXPECT_TRUE(v.Enabled(kIdSlower));
 
     // Slower down to 1/4x; a further Slower keeps it and the button stays enabled.
     for (int i = 0; i < 4; ++i) c.Command(kIdSlower);
@@ -88,11 +93,13 @@ TEST(ControllerSteps, TargetsOfStepsAndBookmarks) {
         {kIdNextBookmark, 8, 10},
         {kIdNextBookmark, 9, std::nullopt},
         {kIdPrevBookmark, 2, std::nullopt},
+        {kIdPrevBookmark, 4, std::nullopt},  // second 0 is never a target
     };
     for (const Case& k : cases) {
         ControllerRig rig;
         rig.LoadAndOpen();
         ASSERT_EQ(rig.controller.durationSec(), 60);
+        ASSERT_EQ(rig.controller.annotations().AddBookmark(0), 1);
         ASSERT_EQ(rig.controller.annotations().AddBookmark(5), 1);
         ASSERT_EQ(rig.controller.annotations().AddBookmark(10), 1);
         rig.engine.At(k.at);
@@ -172,6 +179,47 @@ TEST(ControllerPosition, SeekBarPressDragRelease) {
     EXPECT_EQ(rig.engine.state, 0);  // still playing
 }
 
+TEST(ControllerPosition, SeekBarRoundingBoundary) {
+    ControllerRig rig;
+    rig.engine.durationMs = 100'000;
+    rig.LoadAndOpen();
+    // 100 s: thumb of second 4 at 28, d = 3: 31 is not past it, 32 is.
+    for (auto [offset, second] : {std::pair{31, 4}, std::pair{32, 5}}) {
+        rig.view.cursor = ClientPoint{90 + offset, 500};
+        rig.controller.SliderPressed(kIdSeekBar);
+        EXPECT_EQ(rig.controller.seekTargetSec(), second) << offset;
+    }
+}
+
+TEST(ControllerPosition, AReleaseWithoutChangeEndsTheDrag) {
+    ControllerRig rig;
+    rig.engine.durationMs = 100'000;
+    rig.LoadAndOpen();
+    auto& c = rig.controller;
+    auto& v = rig.view;
+    // A click on the thumb: the slider reports the press and a release that changed nothing.
+    rig.engine.At(12);
+    c.Timer(kTimerPosition);
+    v.cursor = ClientPoint{90 + c.telemetry().timelineX[12] + 4, 500};
+    c.SliderPressed(kIdSeekBar);
+    ASSERT_TRUE(c.seekDragging());
+    c.SliderCaptureEnded(kIdSeekBar);
+    EXPECT_FALSE(c.seekDragging());
+    EXPECT_EQ(v.tips.count(Tip::kPosition), 0u);
+    EXPECT_TRUE(rig.engine.seeks.empty());
+    rig.engine.At(20);
+    c.Timer(kTimerPosition);
+    EXPECT_EQ(v.sliders[kIdSeekBar], c.telemetry().timelineX[20]);  // it follows playback again
+
+    // A press whose release never came does not hold the thumb in the next recording.
+    c.SliderPressed(kIdSeekBar);
+    c.OpenRow(1);
+    EXPECT_FALSE(c.seekDragging());
+    rig.engine.At(7);
+    c.Timer(kTimerPosition);
+    EXPECT_EQ(v.sliders[kIdSeekBar], c.telemetry().timelineX[7]);
+}
+
 TEST(ControllerPosition, SeekBarIgnoredWithoutRecording) {
     ControllerRig rig;
     rig.Load();
@@ -220,12 +268,17 @@ TEST(ControllerSliders, WheelChangesTheActiveSlider) {
     c.SliderPressed(kIdVolume);
     EXPECT_EQ(c.volume(), 40);
     EXPECT_EQ(rig.view.tips[Tip::kVolume], "40");
-    const std::pair<int, int> steps[] = {{120, 41}, {-120, 40}, {240, 39}, {-240, 38}};
+    // Deltas add up to notches of 120, each in its own direction; a touchpad's small deltas
+    // count only once they make a notch, and a turn the other way starts again.
+    const std::pair<int, int> steps[] = {
+        {120, 41}, {-120, 40}, {240, 42}, {-240, 40}, {0, 40},   {15, 40},  {45, 40},
+        {60, 41},  {-15, 41},  {-105, 40}, {15, 40},  {-120, 39}, {-30, 39}, {120, 40},
+    };
     for (auto [delta, expected] : steps) {
         EXPECT_TRUE(c.Wheel(delta));
         EXPECT_EQ(c.volume(), expected) << delta;
     }
-    EXPECT_EQ(rig.view.outputVolume, int(38 * 655.35));
+    EXPECT_EQ(rig.view.outputVolume, int(40 * 655.35));
 
     rig.view.sliders[kIdBrightness] = 99;
     c.SliderPressed(kIdBrightness);
@@ -359,6 +412,26 @@ TEST(ControllerKeys, SpaceAndEnterWithNothingOpen) {
     EXPECT_FALSE(rig.controller.Key('A'));
 }
 
+// Space in the list or a map window runs the pause or play command itself.
+TEST(ControllerKeys, PlayAndPauseCommandsWithNothingOpen) {
+    ControllerRig rig;
+    rig.Load();
+    auto& c = rig.controller;
+    auto& v = rig.view;
+    for (int id : {kIdPause, kIdPlay, kIdPause}) {
+        c.Command(id);
+        EXPECT_EQ(c.mode(), ControlMode::kListed) << id;
+    }
+    for (int id : {kIdCapture, kIdPrint, kIdFullScreen, kIdFaster, kIdPause, kIdStepForward}) {
+        EXPECT_FALSE(v.Enabled(id)) << id;
+    }
+    EXPECT_TRUE(v.IsShown(kIdPause));
+    EXPECT_FALSE(v.timers.count(kTimerPosition));
+    c.Command(kIdStepForward);
+    EXPECT_EQ(v.labels[Label::kPosition], "");
+    EXPECT_TRUE(rig.engine.seeks.empty());
+}
+
 TEST(ControllerKeys, SpaceEnterEscapeWhilePlaying) {
     ControllerRig rig;
     rig.LoadAndOpen();
@@ -443,6 +516,59 @@ TEST(ControllerFailures, LoadingErrorKeepsTheCatalogue) {
     EXPECT_EQ(rig.controller.catalogue().size(), 3u);
 }
 
+TEST(ControllerFailures, EnterOnAFailedRowDoesNothing) {
+    ControllerRig rig;
+    rig.Load();
+    rig.engine.openSucceeds = false;
+    rig.controller.OpenRow(1);
+    ASSERT_EQ(rig.controller.currentRow(), 1);
+    rig.controller.ListEnter(1);  // Enter on the row that stays marked
+    EXPECT_FALSE(rig.view.fullScreen);
+    EXPECT_EQ(rig.controller.mode(), ControlMode::kListed);
+    EXPECT_FALSE(rig.view.timers.count(kTimerPosition));
+    rig.controller.Command(kIdFullScreen);
+    EXPECT_FALSE(rig.view.fullScreen);
+    // Nothing moves on to the next recording.
+    rig.engine.opened.clear();
+    rig.controller.Timer(kTimerPosition);
+    EXPECT_TRUE(rig.engine.opened.empty());
+    EXPECT_EQ(rig.controller.currentRow(), 1);
+}
+
+TEST(ControllerFailures, AFailedOpenClosesBothEngines) {
+    ControllerRig rig;
+    rig.LoadAndOpen(0);
+    ASSERT_EQ(rig.full.state, 0);
+    rig.engine.openSucceeds = false;
+    rig.controller.OpenRow(1);
+    EXPECT_EQ(rig.engine.state, -1);
+    EXPECT_EQ(rig.full.state, -1);
+    EXPECT_FALSE(rig.view.fullScreen);
+
+    // The same when the file is gone before the engine is asked.
+    rig.engine.openSucceeds = true;
+    rig.controller.OpenRow(0);
+    ASSERT_EQ(rig.full.state, 0);
+    std::filesystem::remove(rig.card / "NORMAL/20240101_120200_E1.mp4");
+    rig.controller.OpenRow(2);
+    EXPECT_EQ(rig.engine.state, -1);
+    EXPECT_EQ(rig.full.state, -1);
+}
+
+TEST(ControllerFailures, TheBusyCursorEndsBeforeTheBox) {
+    ControllerRig rig;
+    rig.Load();
+    rig.engine.openSucceeds = false;
+    rig.controller.OpenRow(1);
+    std::filesystem::remove_all(rig.card / "NORMAL");
+    rig.controller.OpenRow(0);
+    ASSERT_EQ(rig.view.asked.size(), 2u);
+    EXPECT_EQ(rig.view.asked[0].row, kTextLoadingError);
+    EXPECT_EQ(rig.view.asked[1].row, kTextInvalidDrive);
+    for (const auto& q : rig.view.asked) EXPECT_FALSE(q.waitCursor) << q.row;
+    EXPECT_FALSE(rig.view.waitCursor);
+}
+
 TEST(ControllerFailures, RemovedCardWhenOpening) {
     ControllerRig rig;
     rig.Load();
@@ -497,6 +623,17 @@ TEST(ControllerExit, NoKeepsPlayingYesSavesAndCloses) {
     const ViewerSettings saved = ReadSettings(rig.card / "settings.ini");
     EXPECT_EQ(saved.volume, 77);
     EXPECT_EQ(saved.mirrorCam1, 1);
+}
+
+TEST(ControllerOpen, SecondCameraOfTheRecordingBeforeStaysAway) {
+    ControllerRig rig;
+    rig.LoadAndOpen(0);  // two cameras: the second-camera window is due in 200 ms
+    ASSERT_TRUE(rig.view.timers.count(kTimerSecondCamera));
+    rig.engine.videos = 1;
+    rig.controller.OpenRow(1);  // one camera, opened before the 200 ms are over
+    EXPECT_FALSE(rig.view.timers.count(kTimerSecondCamera));
+    rig.controller.Timer(kTimerSecondCamera);  // a tick already under way shows nothing
+    EXPECT_FALSE(rig.view.secondCamera);
 }
 
 TEST(ControllerJump, JumpToSecondPausesThere) {

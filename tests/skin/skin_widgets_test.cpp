@@ -206,6 +206,7 @@ void SkinWidgetsTest::sliderClickAndDrag() {
     QSignalSpy pressed(&s, &CMySliderCtrl::pressed);
     QSignalSpy dragged(&s, &CMySliderCtrl::dragged);
     QSignalSpy changed(&s, &CMySliderCtrl::releasedChanged);
+    QSignalSpy released(&s, &CMySliderCtrl::released);
 
     QTest::mouseClick(&s, Qt::LeftButton, {}, QPoint(90, 7));
     QCOMPARE(s.GetSliderPosition(), 5);
@@ -225,6 +226,13 @@ void SkinWidgetsTest::sliderClickAndDrag() {
     QCOMPARE(s.GetSliderPosition(), 10);
     QTest::mouseRelease(&s, Qt::LeftButton, {}, QPoint(400, 7));
     QCOMPARE(changed.count(), 2);
+    QCOMPARE(released.count(), 2);
+
+    // A click on the thumb leaves the value: no change report, but the release is reported.
+    QTest::mouseClick(&s, Qt::LeftButton, {}, QPoint(s.model().thumbLeft() + 4, 7));
+    QCOMPARE(s.GetSliderPosition(), 10);
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(released.count(), 3);
 
     // The fill follows the mark: filled band left of it, the thumb at the value.
     s.SetSliderMark(10);

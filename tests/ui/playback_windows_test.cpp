@@ -8,16 +8,20 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/ui_text.h"
 #include "recgen.h"
 #include "skin/msg_box_dlg.h"
 #include "skin/skin_button.h"
 #include "skin/skin_edit.h"
+#include "skin/skin_slider.h"
 #include "skin/skin_static.h"
+#include "skin/skin_window.h"
 #include "support/temp_dir.h"
 #include "ui/annotations/memo_dlg.h"
 #include "ui/fullscreen/full_screen_dlg.h"
 #include "ui/fullscreen/video2_dlg.h"
 #include "ui/main_window/nuvo_viewer_dlg.h"
+#include "ui/recordings/load_rec_dlg.h"
 #include "ui/telemetry/graph_dlg.h"
 #include "ui/video/vst_video_view.h"
 
@@ -110,6 +114,9 @@ class PlaybackWindowsTest : public QObject {
     void pinAddedAndDeletedThroughQuestions();
     void memoLimitAndWarnings();
     void memoSavedFromTheViewer();
+    void memoSaveFailureKeepsTheText();
+    void seekThumbClickEndsTheDrag();
+    void loadingSwallowsKeysOfTheScan();
     void secondCameraLayoutsAndFollowing();
     void fullScreenKeysAndEnd();
     void fullScreenManyTimes();
@@ -289,6 +296,93 @@ void PlaybackWindowsTest::memoSavedFromTheViewer() {
     QCOMPARE(w.memoDisplay()->text(), QString("a < b & c\nline two"));
     QCOMPARE(Cli({"memo", "get", QString::fromStdString(card.names[0])}),
              QString("a < b & c\nline two\n"));
+}
+
+void PlaybackWindowsTest::memoSaveFailureKeepsTheText() {
+    QWidget owner;
+    owner.setProperty("languageIndex", 1);
+    Qt::CursorShape cursorWhileSaving = Qt::ArrowCursor;
+    int saves = 0;
+    CMemoDlg memo(&owner, QString("old"), [&](const std::string&) {
+        ++saves;
+        if (const QCursor* c = QApplication::overrideCursor()) cursorWhileSaving = c->shape();
+        return 0;  // the info file stayed locked, or the card is read-only
+    });
+    QStringList warnings;
+    bool busyAtTheBox = true;
+    memo.warn = [&](const QString& text) {
+        warnings << text;
+        busyAtTheBox = QApplication::overrideCursor() != nullptr;
+    };
+    memo.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&memo));
+    memo.edit()->setText("typed with care");
+    emit memo.edit()->fieldTextChanged(CMemoDlg::kEditId);
+    memo.okButton()->click();
+    QCOMPARE(saves, 1);
+    QCOMPARE(cursorWhileSaving, Qt::WaitCursor);
+    QCOMPARE(warnings, QStringList{"Memo not saved: card locked."});
+    QVERIFY(!busyAtTheBox);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QVERIFY(memo.isVisible());  // the window stays, with the text
+    QCOMPARE(memo.result(), 0);
+    QCOMPARE(memo.edit()->text(), QString("typed with care"));
+    QVERIFY(memo.isEnabled());
+
+    // The skinned box says it in either language.
+    owner.setProperty("languageIndex", 0);
+    CMemoDlg korean(&owner, QString(), [](const std::string&) { return 0; });
+    QString koreanText;
+    korean.warn = [&](const QString& text) { koreanText = text; };
+    korean.okButton()->click();
+    QCOMPARE(koreanText, TextOf(kTextMemoNotSaved, 0));
+    QVERIFY(koreanText.startsWith(QString::fromUtf8("메모")));
+}
+
+void PlaybackWindowsTest::seekThumbClickEndsTheDrag() {
+    Card card({{6, 1}, {6, 1}});
+    CNuvoViewerDlg w(card.Options());
+    Open(w, card);
+    w.controller().Pause();
+    CMySliderCtrl* bar = w.slider(kIdSeekBar);
+    QTRY_VERIFY(bar->isVisible());
+    // A click on the thumb that leaves the value as it was.
+    const QPoint thumb(bar->model().thumbLeft() + 4, bar->height() / 2);
+    const int before = bar->GetSliderPosition();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, thumb);
+    QCOMPARE(bar->GetSliderPosition(), before);
+    QVERIFY(!w.controller().seekDragging());
+
+    // The thumb follows playback again, in this recording and the next.
+    w.controller().Play();
+    QTRY_VERIFY_WITH_TIMEOUT(bar->GetSliderPosition() > 0, 4000);
+    w.controller().OpenRow(1);
+    QVERIFY(!w.controller().seekDragging());
+}
+
+void PlaybackWindowsTest::loadingSwallowsKeysOfTheScan() {
+    QWidget owner;
+    owner.setProperty("languageIndex", 1);
+    CLoadRecDlg* box = nullptr;
+    // A key pressed while the scan holds the user-interface thread waits in the queue.
+    CLoadRecDlg loading(&owner, [&] {
+        QCoreApplication::postEvent(
+            box, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+        QCoreApplication::postEvent(
+            box, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
+        return 0;
+    });
+    box = &loading;
+    int result = -1;
+    QTimer::singleShot(0, [&] { loading.open(); });
+    connect(&loading, &QDialog::finished, [&](int r) { result = r; });
+    QTRY_VERIFY(loading.keysEnabled());
+    QCoreApplication::processEvents();
+    QVERIFY(loading.isVisible());  // "No Record" stays until a key pressed after it
+    QCOMPARE(result, -1);
+    QCOMPARE(loading.textLine()->text(), QString("No Record"));
+    QTest::keyClick(&loading, Qt::Key_Return);
+    QCOMPARE(result, int(CLoadRecDlg::kResultNone));
 }
 
 void PlaybackWindowsTest::secondCameraLayoutsAndFollowing() {

@@ -1,5 +1,6 @@
 #include "ui/annotations/memo_dlg.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 
 #include "annotations/memo_length.h"
@@ -88,8 +89,11 @@ void CMemoDlg::UpdateTitle() {
 }
 
 void CMemoDlg::Warn(int number, const QString& text) {
+    ShowWarning(QString::number(number) + text);
+}
+
+void CMemoDlg::ShowWarning(const QString& message) {
     ++warnings_;
-    const QString message = QString::number(number) + text;
     setEnabled(false);
     if (warn) {
         warn(message);
@@ -120,13 +124,26 @@ void CMemoDlg::EditFull() {
 }
 
 void CMemoDlg::Ok() {
-    if (count_ < kMemoLimit + 1) {
-        if (save_) save_(edit_->text().toStdString());
-        closing_ = true;
-        done(QDialog::Accepted);
+    if (count_ >= kMemoLimit + 1) {
+        Warn(kMemoLimit, Text(kTextCharacterLimited));
         return;
     }
-    Warn(kMemoLimit, Text(kTextCharacterLimited));
+    if (save_) {
+        // The store may wait for the database's busy timeout: show it as busy, and end the busy
+        // cursor before any box.
+        setEnabled(false);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const int saved = save_(edit_->text().toStdString());
+        QApplication::restoreOverrideCursor();
+        setEnabled(true);
+        if (saved != 1) {
+            // Nothing was stored: the window stays open with the text, and says why.
+            ShowWarning(Text(kTextMemoNotSaved));
+            return;
+        }
+    }
+    closing_ = true;
+    done(QDialog::Accepted);
 }
 
 void CMemoDlg::paintEvent(QPaintEvent*) {

@@ -23,7 +23,8 @@ class CMemoDlg : public QDialog {
     // The number the full-field warning shows.
     static constexpr int kFullFieldNumber = 14;
 
-    // save: stores the text (UTF-8); returns 1 on success.
+    // save: stores the text (UTF-8); returns 1 on success. On a failure the window stays open
+    // with the text and says that the memo was not saved.
     CMemoDlg(QWidget* mainWindow, const QString& initialText,
              std::function<int(const std::string&)> save);
 
@@ -48,6 +49,7 @@ class CMemoDlg : public QDialog {
     void EditFull();
     void Ok();
     void Warn(int number, const QString& text);
+    void ShowWarning(const QString& message);
     void UpdateTitle();
     QString Text(int row) const;
 

@@ -166,6 +166,9 @@ void CNuvoViewerDlg::WireController() {
         connect(s, &CMySliderCtrl::dragged, this, [this](int c) { controller_->SliderDragged(c); });
         connect(s, &CMySliderCtrl::releasedChanged, this,
                 [this](int c) { controller_->SliderReleased(c); });
+        // A click that leaves the value as it was still ends a drag.
+        connect(s, &CMySliderCtrl::released, this,
+                [this](int c) { controller_->SliderCaptureEnded(c); });
     }
     // Every key and wheel turn meant for this window is looked at before it is dispatched.
     qApp->installEventFilter(this);

@@ -62,12 +62,22 @@ void CLoadRecDlg::OnTimer() {
         done(kResultFound);
         return;
     }
+    // Keys pressed while the scan held the user-interface thread are still queued: deliver them
+    // now, while keys are disabled, so that none of them closes "No Record" before it is seen.
+    SwallowQueuedInput();
     ok_->show();
     text_->setText(TextOf(kTextNoRecord, languageIndex_));
     icon_->SetSkin(0, 0, 0, 2229);
     icon_->setDrawMode(CxSkinButton::kDrawCopy);
     icon_->update();
     keysEnabled_ = true;
+}
+
+void CLoadRecDlg::SwallowQueuedInput() {
+    // Fetch what the window system has already sent, then run every queued event through the
+    // disabled key handler. New input waits for the next turn of the event loop.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void CLoadRecDlg::paintEvent(QPaintEvent*) {

@@ -38,6 +38,7 @@ class CLoadRecDlg : public QDialog {
 
   private:
     void OnTimer();
+    void SwallowQueuedInput();
 
     std::function<int()> scan_;
     QWidget* mainWindow_;
