@@ -25,6 +25,7 @@ extern "C" {
 
 #include "app/app_paths.h"
 #include "app/instance_guard.h"
+#include "maps/web_page.h"
 #include "media/vst_video_view.h"
 #include "recordings/load_rec_dlg.h"
 #include "report/capture_map_dlg.h"
@@ -84,6 +85,8 @@ int main(int argc, char** argv) {
     }
     // The browser engine (map pages, report) shares its drawing contexts with the windows.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The map and report pages come through the program's own scheme, known before the app.
+    nv::RegisterLocalScheme();
     QApplication app(argc, argv);
     QApplication::setApplicationName("NuvoViewer");
     QApplication::setApplicationVersion(NV_VERSION);
@@ -185,7 +188,8 @@ int main(int argc, char** argv) {
 
     const nv::AppPaths paths = nv::AppPaths::FromEnvironment();
     std::string error;
-    if (!nv::EnsurePrivateFolder(paths.workFolder, &error) && !shooting) {
+    // A screenshot run writes the map files there too: the same refusal.
+    if (!nv::EnsurePrivateFolder(paths.workFolder, &error)) {
         std::fprintf(stderr, "nuvoviewer: cannot use the work folder %s\n", error.c_str());
         return 1;
     }

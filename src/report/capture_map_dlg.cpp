@@ -12,18 +12,9 @@
 
 namespace nv {
 
-namespace {
-
-std::string Coordinate(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%f", v);
-    return text;
-}
-
-}  // namespace
-
 CCaptureMapDlg::CCaptureMapDlg(QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                         Qt::WindowTransparentForInput) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowOpacity(0.0);
     setGeometry(0, 0, kWidth, kHeight);
@@ -57,7 +48,7 @@ void CCaptureMapDlg::Prepare(const MapState& state, bool hasPosition, double lat
 void CCaptureMapDlg::RunCalls() {
     pending_ = false;
     if (!page_.HasDocument() && !page_.SetDocument(browser_->page())) return;
-    if (hasPosition_) page_.Call("moveMap", Coordinate(latitude_), Coordinate(longitude_));
+    if (hasPosition_) page_.Call("moveMap", FormatCoordinate(latitude_), FormatCoordinate(longitude_));
     page_.Call("changeZoom", state_.googleZoom, state_.daumLevel);
     page_.Call("changeMapStyle", state_.mapStyle);
     page_.Call("changeMapMode", state_.mapMode);

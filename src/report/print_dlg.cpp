@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrintPreviewDialog>
@@ -11,7 +12,24 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "maps/local_scheme.h"
+#include "maps/web_page.h"
+#include "report/report_writer.h"
+
 namespace nv {
+
+namespace {
+
+// The report and its pictures through the program's scheme, with local file access off.
+QUrl ServeReport(QWebEnginePage* page, const QString& htmlPath) {
+    UseLocalScheme(page);
+    const QFileInfo file(htmlPath);
+    ServeLocalFolder(LocalHost::kReport, file.absolutePath().toStdString(), LocalFiles::kNamed,
+                     ReportFileNames());
+    return LocalUrl(LocalHost::kReport, file.absoluteFilePath());
+}
+
+}  // namespace
 
 CPrintDlg::CPrintDlg(QWidget* mainWindow) : QWidget(mainWindow) {
     setGeometry(0, 0, 1, 1);
@@ -32,7 +50,7 @@ CPrintDlg::CPrintDlg(QWidget* mainWindow) : QWidget(mainWindow) {
 
 void CPrintDlg::ShowReport(const QString& htmlPath) {
     show();
-    view_->load(QUrl::fromLocalFile(htmlPath));
+    view_->load(ServeReport(view_->page(), htmlPath));
 }
 
 void RunPrintPreview(QWebEngineView* view, QWidget* parent) {
@@ -59,7 +77,7 @@ bool RenderReportPdf(const QString& htmlPath, const QString& pdfPath, QString* e
         loop.quit();
     });
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    page.load(QUrl::fromLocalFile(htmlPath));
+    page.load(ServeReport(&page, htmlPath));
     loop.exec();
     if (!loaded) {
         if (error) *error = QStringLiteral("the report did not load");

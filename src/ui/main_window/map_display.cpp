@@ -43,6 +43,7 @@ void CNuvoViewerDlg::BuildMapWindows() {
     for (CMapDlg* w : {static_cast<CMapDlg*>(smallMap_), static_cast<CMapDlg*>(largeMap_)}) {
         w->hide();
         w->mainTopLeft = [this] { return frameGeometry().topLeft(); };
+        w->mainFrame = [this] { return frameGeometry(); };
         w->onKey = [this](int key) { MapKey(key); };
     }
     connect(smallMap_, &CMapDlg::pageBecameReady, this,

@@ -1,0 +1,161 @@
+// The map windows on a real X server (run under xvfb-run with QT_QPA_PLATFORM=xcb): what the
+// screen shows, read back from the root window, not what the widgets would draw for a grab. The
+// pages show generated local tiles, so the maps' rectangles must show those tiles.
+
+#include <QScreen>
+#include <filesystem>
+#include <QWebEnginePage>
+#include <QtTest>
+
+#include "maps/map_dlg.h"
+#include "recgen.h"
+#include "support/local_tiles.h"
+#include "support/temp_dir.h"
+#include "ui/main_window/nuvo_viewer_dlg.h"
+
+namespace nv {
+
+namespace {
+
+constexpr int kLoadMs = 30000;
+
+bool WaitUntil(const std::function<bool()>& done, int ms) {
+    if (done()) return true;
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer t;
+    t.start();
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || t.elapsed() > ms) loop.quit();
+    });
+    poll.start(10);
+    loop.exec();
+    return done();
+}
+
+
+// The screen's own pixels in a rectangle of it (the root window, as `xwd -root` reads it).
+QImage ScreenAt(const QRect& r) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage().convertToFormat(
+        QImage::Format_RGB32);
+}
+
+struct Shares {
+    double black = 0;  // near black
+    double tile = 0;   // the generated tiles' ground colour
+};
+
+Shares Measure(const QImage& image) {
+    Shares s;
+    if (image.isNull()) return s;
+    int black = 0, tile = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qRed(p) + qGreen(p) + qBlue(p) < 40) ++black;
+            if (std::abs(qRed(p) - 236) < 14 && std::abs(qGreen(p) - 232) < 14 &&
+                std::abs(qBlue(p) - 222) < 14) {
+                ++tile;
+            }
+        }
+    }
+    const double n = double(image.width()) * image.height();
+    s.black = black / n;
+    s.tile = tile / n;
+    return s;
+}
+
+MainWindowOptions Options(const test::TempDir& dir) {
+    MainWindowOptions o;
+    o.paths = AppPaths::InFolder(dir.path());
+    o.languageIndex = 1;
+    return o;
+}
+
+}  // namespace
+
+class MapScreenTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void mapsShowTheirTilesOnTheScreen();
+};
+
+void MapScreenTest::initTestCase() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        QSKIP("needs an X server: run under xvfb-run with QT_QPA_PLATFORM=xcb");
+    }
+}
+
+void MapScreenTest::mapsShowTheirTilesOnTheScreen() {
+    test::TempDir dir;
+    const AppPaths paths = AppPaths::InFolder(dir.path());
+    QVERIFY(test::UseLocalTiles(paths.settingsFile, dir / "tiles"));
+    CNuvoViewerDlg w(Options(dir));
+    // At the screen's corner, as the viewer starts: the large map has no room at the left.
+    recgen::RecordingSpec spec;
+    spec.durationMs = 20000;
+    std::string error;
+    std::filesystem::create_directories(dir / "card");
+    QVERIFY2(recgen::WriteRecording(spec, dir / "card/20261214_093000_N1.mp4", &error),
+             error.c_str());
+    w.move(0, 0);
+    w.show();
+    // As a start with a recording: the folder loads, the recording plays and shows its map
+    // before the map's page is ready.
+    QVERIFY(w.controller().LoadFolder(dir / "card"));
+    w.controller().OpenRow(0);
+    QVERIFY(w.controller().recordingOpen());
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(WaitUntil([&] { return w.readyMapCount() == 2; }, kLoadMs));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+
+    struct Case {
+        const char* name;
+        MapWindow map;
+        CMapDlg* window;
+    };
+    for (const Case& c : {Case{"small", MapWindow::kSmall, w.smallMapWindow()},
+                          Case{"large", MapWindow::kLarge, w.largeMapWindow()}}) {
+        w.ShowMap(MapWindow::kSmall, c.map == MapWindow::kSmall);
+        w.ShowMap(MapWindow::kLarge, c.map == MapWindow::kLarge);
+        QVERIFY(QTest::qWaitForWindowExposed(c.window));
+        QVERIFY2(WaitUntil([&] { return w.MapPagesSettled(); }, kLoadMs), c.name);
+        if (qEnvironmentVariableIsSet("NV_SCREEN_DELAY")) {
+            WaitUntil([] { return false; }, qEnvironmentVariableIntValue("NV_SCREEN_DELAY"));
+        }
+        const QRect at = c.window->geometry();
+        QVERIFY2(screen.contains(at), qPrintable(QStringLiteral("%1 map at %2,%3 %4x%5")
+                                                     .arg(c.name)
+                                                     .arg(at.x())
+                                                     .arg(at.y())
+                                                     .arg(at.width())
+                                                     .arg(at.height())));
+        // The page's own area (inside the window's frame), once it reached the screen.
+        const QRect page = c.window->browser()->geometry().translated(at.topLeft());
+        Shares shares;
+        WaitUntil(
+            [&] {
+                shares = Measure(ScreenAt(page));
+                return shares.tile > 0.3 && shares.black < 0.2;
+            },
+            10000);
+        ScreenAt(screen).save(QString::fromStdString(dir / "screen.png"));
+        if (qEnvironmentVariableIsSet("NV_KEEP_SCREEN")) {
+            ScreenAt(screen).save(qEnvironmentVariable("NV_KEEP_SCREEN") + "_" + c.name + ".png");
+        }
+        QVERIFY2(shares.black < 0.2,
+                 qPrintable(QStringLiteral("%1 map: %2 % black on the screen")
+                                .arg(c.name)
+                                .arg(shares.black * 100, 0, 'f', 0)));
+        QVERIFY2(shares.tile > 0.3, qPrintable(QStringLiteral("%1 map: %2 % tile ground")
+                                                   .arg(c.name)
+                                                   .arg(shares.tile * 100, 0, 'f', 0)));
+    }
+}
+
+}  // namespace nv
+
+QTEST_MAIN(nv::MapScreenTest)
+#include "map_screen_test.moc"
