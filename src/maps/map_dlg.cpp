@@ -23,8 +23,12 @@ constexpr int kDeleteFilesMs = 4000;
 
 CMapDlg::CMapDlg(QWidget* mainWindow, const QString& workFolder, MapState* state, int background,
                  const QRect& browserRect)
-    : QDialog(mainWindow, Qt::Tool | Qt::FramelessWindowHint),
+    // A top-level window without a parent: as a child window of the main window, its browser
+    // would make the main window draw through OpenGL as a whole, and on an X server without a
+    // compositor every picture of the main window's video would then wipe the map (black).
+    : QDialog(nullptr, Qt::Tool | Qt::FramelessWindowHint),
       state_(state),
+      mainWindow_(mainWindow),
       workFolder_(workFolder),
       browserRect_(browserRect) {
     background_ = LoadSkinImage(background);
@@ -142,7 +146,7 @@ QRect CMapDlg::MainFrame() const {
 
 QRect CMapDlg::ScreenArea() const {
     if (screenArea) return screenArea();
-    const QWidget* main = parentWidget();
+    const QWidget* main = mainWindow_;
     QScreen* s = main ? main->screen() : screen();
     return s ? s->availableGeometry() : QRect();
 }

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <string>
@@ -18,6 +19,7 @@ namespace nv {
 class CxSkinButton;
 
 // What both windows share: the browser, the bridge, page readiness and the script operations.
+// A top-level window without a Qt parent (see the constructor): its owner deletes it.
 class CMapDlg : public QDialog {
     Q_OBJECT
   public:
@@ -73,6 +75,7 @@ class CMapDlg : public QDialog {
     QRect ScreenArea() const;
 
     MapState* state_;
+    QPointer<QWidget> mainWindow_;
 
   private:
     void CheckReady();

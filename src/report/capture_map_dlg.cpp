@@ -13,8 +13,12 @@
 namespace nv {
 
 CCaptureMapDlg::CCaptureMapDlg(QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
-                         Qt::WindowTransparentForInput) {
+    // Without a Qt parent, as the map windows (maps/map_dlg.cpp): a browser in a child window
+    // would make the owner draw through OpenGL and wipe the map windows on X. The owner deletes
+    // it.
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                           Qt::WindowTransparentForInput) {
+    (void)owner;
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowOpacity(0.0);
     setGeometry(0, 0, kWidth, kHeight);

@@ -31,7 +31,13 @@ QUrl ServeReport(QWebEnginePage* page, const QString& htmlPath) {
 
 }  // namespace
 
-CPrintDlg::CPrintDlg(QWidget* mainWindow) : QWidget(mainWindow) {
+// A tiny top-level window without a Qt parent, as the map windows (maps/map_dlg.cpp): a browser
+// inside the main window would make it draw through OpenGL and wipe the map windows on X.
+CPrintDlg::CPrintDlg(QWidget* mainWindow)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                           Qt::WindowTransparentForInput),
+      mainWindow_(mainWindow) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setGeometry(0, 0, 1, 1);
     view_ = new QWebEngineView(this);
     view_->setGeometry(0, 0, 1, 1);
@@ -42,7 +48,7 @@ CPrintDlg::CPrintDlg(QWidget* mainWindow) : QWidget(mainWindow) {
         if (preview) {
             preview(view_);
         } else {
-            RunPrintPreview(view_, parentWidget());
+            RunPrintPreview(view_, mainWindow_);
         }
         emit previewShown();
     });

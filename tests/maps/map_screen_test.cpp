@@ -2,6 +2,7 @@
 // screen shows, read back from the root window, not what the widgets would draw for a grab. The
 // pages show generated local tiles, so the maps' rectangles must show those tiles.
 
+#include <QProcess>
 #include <QScreen>
 #include <filesystem>
 #include <QWebEnginePage>
@@ -34,11 +35,46 @@ bool WaitUntil(const std::function<bool()>& done, int ms) {
 }
 
 
-// The screen's own pixels in a rectangle of it (the root window, as `xwd -root` reads it).
+// The screen's own pixels in a rectangle of it, read by `xwd -root` in a process of its own (a
+// grab from inside the process can show a window's contents where the screen does not).
 QImage ScreenAt(const QRect& r) {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    return screen->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage().convertToFormat(
-        QImage::Format_RGB32);
+    QProcess xwd;
+    xwd.start(QStringLiteral("xwd"), {QStringLiteral("-root"), QStringLiteral("-silent")});
+    if (!xwd.waitForFinished(20000) || xwd.exitCode() != 0) return QImage();
+    const QByteArray d = xwd.readAllStandardOutput();
+    auto u32 = [&](int at) {
+        if (at + 4 > d.size()) return quint32(0);
+        return quint32(quint8(d[at])) << 24 | quint32(quint8(d[at + 1])) << 16 |
+               quint32(quint8(d[at + 2])) << 8 | quint32(quint8(d[at + 3]));
+    };
+    // XWD file version 7: big-endian header words, then the colour map, then the pixels.
+    const quint32 headerSize = u32(0), format = u32(8), width = u32(16), height = u32(20),
+                  byteOrder = u32(28), bitsPerPixel = u32(44), bytesPerLine = u32(48),
+                  colours = u32(76);
+    // xwd packs a 24-bit screen 3 bytes a pixel (rows padded to bytes_per_line).
+    const quint32 step = bitsPerPixel / 8;
+    if (u32(4) != 7 || format != 2 || bitsPerPixel < 24 || (step != 3 && step != 4)) {
+        return QImage();
+    }
+    const qint64 pixels = qint64(headerSize) + qint64(colours) * 12;
+    if (pixels + qint64(bytesPerLine) * height > d.size() || step * width > bytesPerLine) {
+        return QImage();
+    }
+    QImage screen(int(width), int(height), QImage::Format_RGB32);
+    for (quint32 y = 0; y < height; ++y) {
+        const uchar* row = reinterpret_cast<const uchar*>(d.constData()) + pixels +
+                           qint64(bytesPerLine) * y;
+        auto* out = reinterpret_cast<QRgb*>(screen.scanLine(int(y)));
+        for (quint32 x = 0; x < width; ++x) {
+            const uchar* p = row + step * x;
+            const quint32 v = byteOrder == 0 ? quint32(p[0]) | quint32(p[1]) << 8 |
+                                                   quint32(p[2]) << 16
+                                             : quint32(p[step - 1]) | quint32(p[step - 2]) << 8 |
+                                                   quint32(p[step - 3]) << 16;
+            out[x] = 0xFF000000u | v;
+        }
+    }
+    return screen.copy(r);
 }
 
 struct Shares {
@@ -145,6 +181,7 @@ void MapScreenTest::mapsShowTheirTilesOnTheScreen() {
         if (qEnvironmentVariableIsSet("NV_KEEP_SCREEN")) {
             ScreenAt(screen).save(qEnvironmentVariable("NV_KEEP_SCREEN") + "_" + c.name + ".png");
         }
+        QVERIFY2(!ScreenAt(page).isNull(), "xwd -root gave no picture");
         QVERIFY2(shares.black < 0.2,
                  qPrintable(QStringLiteral("%1 map: %2 % black on the screen")
                                 .arg(c.name)

@@ -19,6 +19,7 @@ namespace nv {
 
 void CNuvoViewerDlg::BuildCaptureMap() {
     captureMap_ = new CCaptureMapDlg(this);
+    OwnWindow(captureMap_);
     captureMap_->Navigate(QString::fromStdString(paths_.workFolder + kMapPageFile));
     prepareReportMap = [this](const ReportValues& v) {
         captureMap_->Prepare(mapState_, v.hasGps, v.latitude, v.longitude);
@@ -118,7 +119,10 @@ void CNuvoViewerDlg::PrintReport() {
     if (hideReportMap) hideReportMap();
     // The pictures were written by the step before; a failed write is not shown.
     WriteReportFiles(work, values, QImage(), QImage(), map);
-    if (!print_) print_ = new CPrintDlg(this);
+    if (!print_) {
+        print_ = new CPrintDlg(this);
+        OwnWindow(print_);
+    }
     print_->ShowReport(QString::fromStdString(work + "_report.html"));
     setEnabled(true);
 }

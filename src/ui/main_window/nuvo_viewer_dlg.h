@@ -138,6 +138,8 @@ class CNuvoViewerDlg : public QDialog, public IControllerView {
 
   private:
     void BuildMapWindows();
+    // Deletes a top-level window without a Qt parent together with the main window.
+    void OwnWindow(QWidget* window);
     CMapDlg* MapWindowOf(MapWindow map) const;
     void MapPageReady(MapWindow map);
     void MapKey(int key);
