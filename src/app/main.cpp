@@ -31,6 +31,7 @@ extern "C" {
 #include "skin/msg_box_dlg.h"
 #include "ui/fullscreen/video2_dlg.h"
 #include "ui/main_window/nuvo_viewer_dlg.h"
+#include "ui/maps/web_page.h"
 #include "ui/recordings/load_rec_dlg.h"
 #include "ui/report/capture_map_dlg.h"
 #include "ui/report/print_dlg.h"
@@ -111,6 +112,8 @@ int main(int argc, char** argv) {
     }
     // The browser engine (map pages, report) shares its drawing contexts with the windows.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The map and report pages come through the program's own scheme, known before the app.
+    nv::RegisterLocalScheme();
     QApplication app(argc, argv);
     QApplication::setApplicationName("NuvoViewer");
     QApplication::setApplicationVersion(NV_VERSION);
@@ -215,7 +218,8 @@ int main(int argc, char** argv) {
 
     const nv::AppPaths paths = nv::AppPaths::FromEnvironment();
     std::string error;
-    if (!nv::EnsurePrivateFolder(paths.workFolder, &error) && !shooting) {
+    // A screenshot run writes the map files there too: the same refusal.
+    if (!nv::EnsurePrivateFolder(paths.workFolder, &error)) {
         std::fprintf(stderr, "nuvoviewer: cannot use the work folder %s\n", error.c_str());
         return 1;
     }

@@ -9,6 +9,7 @@
 
 #include "base/app_paths.h"
 #include "base/ini_file.h"
+#include "maps/local_scheme.h"
 
 // The page templates and button pictures live in a static library: register them first.
 static void InitMapResources() {
@@ -117,11 +118,33 @@ std::string Resource(const QString& path) {
     return f.readAll().toStdString();
 }
 
-void Replace(std::string& text, std::string_view key, const std::string& value) {
-    for (size_t at = text.find(key); at != std::string::npos;
-         at = text.find(key, at + value.size())) {
-        text.replace(at, key.size(), value);
+// Fills every "@KEY@" of the template in one pass: a value is never read again, so a setting
+// that holds "@ATTRIBUTION@" stays that text.
+std::string Substitute(const std::string& text,
+                       const std::vector<std::pair<std::string_view, std::string>>& values) {
+    std::string out;
+    out.reserve(text.size());
+    size_t at = 0;
+    while (at < text.size()) {
+        bool matched = false;
+        if (text[at] == '@') {
+            for (const auto& [key, value] : values) {
+                if (text.compare(at, key.size(), key) == 0) {
+                    out += value;
+                    at += key.size();
+                    matched = true;
+                    break;
+                }
+            }
+        }
+        if (!matched) out += text[at++];
     }
+    return out;
+}
+
+bool IsHttps(const std::string& address) {
+    const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
+    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
 }
 
 std::string Attribution(const std::string& tiles) {
@@ -146,6 +169,20 @@ MapSettings ReadMapSettings(const std::string& settingsFile) {
     read("DAUM_KEY", s.daumKey);
     read("TILES", s.tiles);
     read("SATELLITE_TILES", s.satelliteTiles);
+    // A provider script reads whatever its page may read, and an address other than https: can
+    // be replaced on its way: such a setting gives the keyless map.
+    for (const auto& [key, value] :
+         {std::pair<const char*, std::string*>{"GOOGLE_SCRIPT", &s.googleScript},
+          {"DAUM_SCRIPT", &s.daumScript}}) {
+        if (value->empty() || IsHttps(*value)) continue;
+        std::fprintf(stderr,
+                     "nuvoviewer: %s in section MAP of %s is not an https: address; the keyless "
+                     "map is shown\n",
+                     key, settingsFile.c_str());
+        s.googleScript.clear();
+        s.daumScript.clear();
+        break;
+    }
     return s;
 }
 
@@ -168,16 +205,16 @@ std::string DaumScriptAddress(const MapSettings& settings) {
 
 std::string MapPageText(MapPageVariant variant, const MapSettings& settings) {
     if (variant == MapPageVariant::kKeyless) {
-        std::string page = Resource(QStringLiteral(":/maps/keyless.html"));
-        Replace(page, "@LEAFLET@",
-                HtmlAttribute(QUrl::fromLocalFile(kLeafletFolder).toString().toStdString()));
-        Replace(page, "@TILES@",
-                ScriptString(settings.tiles.empty() ? kDefaultTiles : settings.tiles));
-        Replace(page, "@SATELLITE_TILES@", ScriptString(settings.satelliteTiles));
-        Replace(page, "@ATTRIBUTION@",
-                ScriptString(Attribution(settings.tiles.empty() ? kDefaultTiles : settings.tiles)));
-        Replace(page, "@BUTTONS@", Buttons(variant));
-        return page;
+        const std::string tiles = settings.tiles.empty() ? kDefaultTiles : settings.tiles;
+        return Substitute(
+            Resource(QStringLiteral(":/maps/keyless.html")),
+            {
+                {"@LEAFLET@", HtmlAttribute(LocalUrlText(LocalHost::kMap, kLeafletFolder))},
+                {"@TILES@", ScriptString(PageTileAddress(tiles))},
+                {"@SATELLITE_TILES@", ScriptString(PageTileAddress(settings.satelliteTiles))},
+                {"@ATTRIBUTION@", ScriptString(Attribution(tiles))},
+                {"@BUTTONS@", Buttons(variant)},
+            });
     }
     const bool daum = variant == MapPageVariant::kGoogleDaum;
     std::string scripts;
@@ -188,12 +225,13 @@ std::string MapPageText(MapPageVariant variant, const MapSettings& settings) {
     if (daum && !daumAddress.empty()) {
         scripts += "<script src=\"" + HtmlAttribute(daumAddress) + "\"></script>\n";
     }
-    std::string page = Resource(QStringLiteral(":/maps/google.html"));
-    Replace(page, "@SCRIPTS@", scripts);
-    Replace(page, "@DAUM_AREA@", daum ? "<div id=\"daumMap\"></div>" : "");
-    Replace(page, "@WITH_DAUM@", daum ? "true" : "false");
-    Replace(page, "@BUTTONS@", Buttons(variant));
-    return page;
+    return Substitute(Resource(QStringLiteral(":/maps/google.html")),
+                      {
+                          {"@SCRIPTS@", scripts},
+                          {"@DAUM_AREA@", daum ? "<div id=\"daumMap\"></div>" : ""},
+                          {"@WITH_DAUM@", daum ? "true" : "false"},
+                          {"@BUTTONS@", Buttons(variant)},
+                      });
 }
 
 const std::vector<std::string_view>& MapFileNames() {
@@ -208,6 +246,19 @@ const std::vector<std::string_view>& MapFileNames() {
 int WriteMapFiles(const std::string& folder, MapPageVariant variant, const MapSettings& settings) {
     const std::string dir = WithTrailingSlash(folder);
     QDir().mkpath(QString::fromStdString(dir));
+    // The page, Leaflet and the tiles of a tile folder reach the browser through the program's
+    // scheme; nothing else of the disk does.
+    std::vector<std::string> names;
+    for (std::string_view n : MapFileNames()) names.emplace_back(n);
+    ServeLocalFolder(LocalHost::kMap, dir, LocalFiles::kNamed, names);
+    if (variant == MapPageVariant::kKeyless) {
+        ServeLocalFolder(LocalHost::kMap, kLeafletFolder, LocalFiles::kAll);
+        for (const std::string& t : {settings.tiles, settings.satelliteTiles}) {
+            const std::string tileFolder = FileTileFolder(t);
+            if (!tileFolder.empty())
+                ServeLocalFolder(LocalHost::kMap, tileFolder, LocalFiles::kImages);
+        }
+    }
     int written = 0;
     auto write = [&](const std::string& name, const QByteArray& bytes) {
         QFile f(QString::fromStdString(dir + name));

@@ -1,6 +1,7 @@
 #include "report/report_writer.h"
 
 #include "base/ini_file.h"
+#include "maps/map_state.h"
 
 #include <unistd.h>
 #include <QFile>
@@ -180,11 +181,13 @@ std::string ReportHtml(const ReportValues& v) {
     h += "</tr>\n";
     h += "<tr>\n";
     h += "<td height=\"30\">" + dot + (korean ? " 위도" : " Latitude") + "</td>\n";
-    h += v.hasGps ? Format("<td>%f</td>\n", v.latitude) : std::string("<td>No GPS Info</td>\n");
+    // "%f" without the user's locale: a decimal comma would not be the recorder's number.
+    h += v.hasGps ? "<td>" + FormatCoordinate(v.latitude) + "</td>\n"
+                  : std::string("<td>No GPS Info</td>\n");
     h += "</tr>\n";
     h += "<tr>\n";
     h += "<td height=\"30\">" + dot + (korean ? " 경도" : " Longitude") + "</td>\n";
-    h += v.hasGps ? Format("<td bgcolor=\"#E7E7E7\">%f</td>\n", v.longitude)
+    h += v.hasGps ? "<td bgcolor=\"#E7E7E7\">" + FormatCoordinate(v.longitude) + "</td>\n"
                   : std::string("<td>No GPS Info</td>\n");
     h += "</tr>\n";
     h += "<tr>\n";
@@ -318,6 +321,13 @@ bool WriteReportPictures(const std::string& folder) {
              ok;
     }
     return ok;
+}
+
+std::vector<std::string> ReportFileNames() {
+    std::vector<std::string> names = {"_report.html", "_screen_front.bmp", "_screen_rear.bmp",
+                                      "_map.bmp"};
+    for (const char* p : kReportPictures) names.emplace_back(p);
+    return names;
 }
 
 }  // namespace nv

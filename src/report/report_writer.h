@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "telemetry/telemetry_model.h"
 
@@ -58,5 +59,8 @@ std::string CaptureFileName(const QDateTime& at, bool rear);
 inline constexpr const char* kReportPictures[] = {"_blank.gif",   "_dot.gif",     "_footer.gif",
                                                   "_info_bg.gif", "_memo_bg.gif", "_top_bg.gif"};
 bool WriteReportPictures(const std::string& folder);
+// Every file of a report folder the report page may show: the report, the camera and map
+// pictures and the six pictures.
+std::vector<std::string> ReportFileNames();
 
 }  // namespace nv

@@ -7,8 +7,14 @@
 #include <fstream>
 #include <iterator>
 
+#include <unistd.h>
+#include <QUrl>
+#include <filesystem>
+
+#include "maps/local_scheme.h"
 #include "maps/map_page.h"
 #include "maps/map_state.h"
+#include "support/decimal_comma_locale.h"
 #include "support/temp_dir.h"
 
 namespace nv {
@@ -91,9 +97,10 @@ TEST(MapScript, CoordinatesAndTheMapsRule) {
     EXPECT_EQ(FormatCoordinate(37.5016902), "37.501690");
     EXPECT_EQ(FormatCoordinate(-0.5), "-0.500000");
     // A decimal comma in the process locale must not reach the page.
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+    if (test::UseDecimalCommaLocale()) {
         EXPECT_EQ(FormatCoordinate(126.789332), "126.789332");
-        std::setlocale(LC_NUMERIC, "C");
+        EXPECT_EQ(TrackText({{48.137, 11.575}}), "48.137000,11.575000");
+        test::UseCLocale();
     }
     EXPECT_TRUE(IsMapPosition(37.5, 126.8));
     EXPECT_FALSE(IsMapPosition(9.5, 126.8));
@@ -159,11 +166,118 @@ TEST(MapPageTextTest, VariantsAndSettingsInThePage) {
     const std::string keyless = MapPageText(MapPageVariant::kKeyless, s);
     EXPECT_EQ(Count(keyless, "</script>"),
               Count(MapPageText(MapPageVariant::kKeyless, MapSettings()), "</script>"));
-    EXPECT_NE(keyless.find("file:///usr/share/javascript/leaflet/leaflet.js"), std::string::npos);
+    EXPECT_NE(keyless.find("nuvoviewer://map/usr/share/javascript/leaflet/leaflet.js"),
+              std::string::npos);
+    EXPECT_EQ(keyless.find("file:"), std::string::npos);
     EXPECT_NE(keyless.find("\"t.example\""), std::string::npos);  // the tile host is credited
     EXPECT_NE(
         MapPageText(MapPageVariant::kKeyless, MapSettings()).find("OpenStreetMap contributors"),
         std::string::npos);
+}
+
+// A setting that holds another placeholder keeps it: the page is filled in one pass.
+TEST(MapPageTextTest, PlaceholdersInSettingsStayText) {
+    MapSettings s;
+    s.tiles = "https://t.example/{z}/{x}/{y}.png?a=@SATELLITE_TILES@";
+    s.satelliteTiles = "https://s.example/{z}/{x}/{y}.jpg?c=@ATTRIBUTION@&b=@BUTTONS@@TILES@";
+    const std::string page = MapPageText(MapPageVariant::kKeyless, s);
+    EXPECT_NE(page.find("var tiles = \"https://t.example/{z}/{x}/{y}.png?a=@SATELLITE_TILES@\";"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("var satelliteTiles = "
+                        "\"https://s.example/{z}/{x}/{y}.jpg?c=@ATTRIBUTION@\\u0026b=@BUTTONS@@TILES@\";"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("var attribution = \"t.example\";"), std::string::npos);
+    EXPECT_EQ(Count(page, "id=\"btnZoomIn\""), 1u);
+
+    MapSettings g;
+    g.googleScript = "https://g.example/js?x=@SCRIPTS@@WITH_DAUM@";
+    const std::string google = MapPageText(MapPageVariant::kGoogle, g);
+    EXPECT_NE(google.find("<script src=\"https://g.example/js?x=@SCRIPTS@@WITH_DAUM@\">"),
+              std::string::npos);
+    EXPECT_NE(google.find("var withDaum = false;"), std::string::npos);
+}
+
+// Provider scripts come over https: only; any other address gives the keyless page.
+TEST(MapSettingsTest, ScriptsOnlyOverHttps) {
+    test::TempDir dir;
+    for (const char* bad : {"http://g.example/js?sensor=false", "file:///tmp/g.js",
+                            "ftp://g.example/js", "//g.example/js", "javascript:alert(1)",
+                            "https:///nohost.js", "g.example/js"}) {
+        SCOPED_TRACE(bad);
+        test::WriteFile(dir / "s.ini", std::string("[MAP]\nGOOGLE_SCRIPT=") + bad +
+                                           "\nDAUM_SCRIPT=https://d.example/js\n");
+        const MapSettings s = ReadMapSettings(dir / "s.ini");
+        EXPECT_EQ(s.googleScript, "");
+        EXPECT_EQ(ChooseMapPage(0, s), MapPageVariant::kKeyless);
+        test::WriteFile(dir / "s.ini", std::string("[MAP]\nGOOGLE_SCRIPT=https://g.example/js\n"
+                                                   "DAUM_SCRIPT=") +
+                                           bad + "\n");
+        EXPECT_EQ(ChooseMapPage(0, ReadMapSettings(dir / "s.ini")), MapPageVariant::kKeyless);
+    }
+    test::WriteFile(dir / "s.ini", "[MAP]\nGOOGLE_SCRIPT=HTTPS://g.example/js?sensor=false\n");
+    EXPECT_EQ(ChooseMapPage(1, ReadMapSettings(dir / "s.ini")), MapPageVariant::kGoogle);
+}
+
+// The pages reach the disk only through the program's scheme, and only the files handed out.
+TEST(LocalScheme, ServesOnlyWhatWasHandedOut) {
+    test::TempDir dir;
+    const std::string work = dir / "work";
+    WriteMapFiles(work, MapPageVariant::kKeyless, MapSettings());
+    test::WriteFile(dir / "work/secret.txt", "x");
+    test::WriteFile(dir / "other/_map.html", "x");
+    // A served name that leads out of the folder.
+    std::filesystem::remove(dir / "work/_large_map.png");
+    std::filesystem::create_symlink(dir / "other/_map.html", dir / "work/_large_map.png");
+    auto url = [](LocalHost host, const std::string& path) {
+        return LocalUrl(host, QString::fromStdString(path));
+    };
+    const QString page = QString::fromStdString(work + "/_map.html");
+    EXPECT_EQ(ResolveLocalUrl(url(LocalHost::kMap, work + "/_map.html")), page);
+    EXPECT_EQ(url(LocalHost::kMap, work + "/_map.html").toString(),
+              QString::fromStdString("nuvoviewer://map" + work + "/_map.html"));
+    EXPECT_FALSE(ResolveLocalUrl(url(LocalHost::kMap, work + "/_zoom_in.png")).isEmpty());
+    // Other files of the folder, other folders, climbing out, links out, other hosts.
+    EXPECT_EQ(ResolveLocalUrl(url(LocalHost::kMap, work + "/secret.txt")), QString());
+    EXPECT_EQ(ResolveLocalUrl(url(LocalHost::kMap, dir / "other/_map.html")), QString());
+    EXPECT_EQ(ResolveLocalUrl(QUrl(QString::fromStdString("nuvoviewer://map" + work +
+                                                          "/../other/_map.html"))),
+              QString());
+    EXPECT_EQ(ResolveLocalUrl(url(LocalHost::kMap, work + "/_large_map.png")), QString());
+    EXPECT_EQ(ResolveLocalUrl(url(LocalHost::kReport, work + "/_map.html")), QString());
+    EXPECT_EQ(ResolveLocalUrl(url(LocalHost::kMap, "/etc/passwd")), QString());
+    EXPECT_EQ(ResolveLocalUrl(QUrl("nuvoviewer://elsewhere" + page)), QString());
+    EXPECT_EQ(ResolveLocalUrl(QUrl::fromLocalFile(page)), QString());
+    // Leaflet, for the keyless page.
+    if (std::filesystem::exists(std::string(kLeafletFolder) + "/leaflet.js")) {
+        EXPECT_FALSE(
+            ResolveLocalUrl(url(LocalHost::kMap, std::string(kLeafletFolder) + "/leaflet.js"))
+                .isEmpty());
+    }
+}
+
+// A file tile template is served through the scheme, pictures of its folder only.
+TEST(LocalScheme, FileTilesThroughTheScheme) {
+    test::TempDir dir;
+    test::WriteFile(dir / "my tiles/15/1/2.png", "png");
+    test::WriteFile(dir / "my tiles/notes.txt", "x");
+    MapSettings s;
+    s.tiles = QUrl::fromLocalFile(QString::fromStdString(dir / "my tiles")).toString().toStdString() +
+              "/{z}/{x}/{y}.png";
+    EXPECT_EQ(FileTileFolder(s.tiles), dir / "my tiles");
+    EXPECT_EQ(FileTileFolder("https://t.example/{z}/{x}/{y}.png"), "");
+    EXPECT_EQ(FileTileFolder("file:///{z}/{x}/{y}.png"), "");
+    const std::string page = MapPageText(MapPageVariant::kKeyless, s);
+    const std::string address = "nuvoviewer://map" + dir.path() + "/my%20tiles/{z}/{x}/{y}.png";
+    EXPECT_NE(page.find("var tiles = \"" + address + "\";"), std::string::npos) << page;
+    WriteMapFiles(dir / "work", MapPageVariant::kKeyless, s);
+    EXPECT_EQ(ResolveLocalUrl(QUrl(QString::fromStdString(
+                  "nuvoviewer://map" + dir.path() + "/my%20tiles/15/1/2.png"))),
+              QString::fromStdString(dir / "my tiles/15/1/2.png"));
+    EXPECT_EQ(ResolveLocalUrl(QUrl(QString::fromStdString("nuvoviewer://map" + dir.path() +
+                                                          "/my%20tiles/notes.txt"))),
+              QString());
 }
 
 // Width and height of a PNG from its header.

@@ -4,10 +4,13 @@
 // host as callbacks, and the map windows swap, dock and float as the main window asks.
 
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QtTest>
 #include <cmath>
 #include <set>
 
+#include "maps/local_scheme.h"
 #include "maps/map_page.h"
 #include "skin/skin_button.h"
 #include "support/temp_dir.h"
@@ -21,8 +24,28 @@ namespace {
 
 constexpr int kLoadMs = 30000;
 
+// Provider scripts load over https: only; the fakes' https: addresses are answered from the
+// fakes folder through the program's scheme.
+class FakeProviders : public QWebEngineUrlRequestInterceptor {
+  public:
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        const QUrl url = info.requestUrl();
+        if (url.scheme() != QLatin1String("https") || url.host() != QLatin1String("fakes.test")) {
+            return;
+        }
+        info.redirect(LocalUrl(LocalHost::kMap, QStringLiteral(NV_MAP_FAKES) + url.path()));
+    }
+};
+
 QString FakeScript(const char* name) {
-    return QUrl::fromLocalFile(QStringLiteral(NV_MAP_FAKES "/") + name).toString();
+    static FakeProviders* fakes = [] {
+        auto* f = new FakeProviders;
+        ServeLocalFolder(LocalHost::kMap, NV_MAP_FAKES, LocalFiles::kAll);
+        QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(f);
+        return f;
+    }();
+    (void)fakes;
+    return QStringLiteral("https://fakes.test/") + name;
 }
 
 constexpr const char* kDaumKey = "0123456789abcdef0123456789abcdef01234567";

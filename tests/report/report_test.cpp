@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "report/report_writer.h"
+#include "support/decimal_comma_locale.h"
 #include "support/temp_dir.h"
 
 namespace nv {
@@ -36,6 +37,19 @@ std::string Golden(const std::string& name) {
 
 TEST(Report, TwoCamerasEnglishIsExact) {
     EXPECT_EQ(ReportHtml(TwoCameras()), Golden("two_cameras_en.html"));
+}
+
+// The user's locale never reaches the numbers: a decimal comma would not be the recorder's.
+TEST(Report, NumbersWithoutTheUsersLocale) {
+    if (!test::UseDecimalCommaLocale()) GTEST_SKIP() << "no de_DE.UTF-8 locale (package locales)";
+    ReportValues v = TwoCameras();
+    v.latitude = 48.137;
+    v.longitude = 11.575;
+    const std::string html = ReportHtml(v);
+    test::UseCLocale();
+    EXPECT_NE(html.find("<td>48.137000</td>\n"), std::string::npos) << html;
+    EXPECT_NE(html.find("<td bgcolor=\"#E7E7E7\">11.575000</td>\n"), std::string::npos);
+    EXPECT_EQ(html.find("48,137"), std::string::npos);
 }
 
 TEST(Report, OneCameraWithoutSensorOrGps) {

@@ -19,11 +19,14 @@ namespace nv {
 
 void CNuvoViewerDlg::BuildCaptureMap() {
     captureMap_ = new CCaptureMapDlg(this);
+    OwnWindow(captureMap_);
     captureMap_->Navigate(QString::fromStdString(paths_.workFolder + kMapPageFile));
     prepareReportMap = [this](const ReportValues& v) {
         captureMap_->Prepare(mapState_, v.hasGps, v.latitude, v.longitude);
     };
+    reportMapSettled = [this] { return captureMap_->Settled(); };
     grabReportMap = [this] { return captureMap_->Grab(); };
+    hideReportMap = [this] { captureMap_->hide(); };
 }
 
 void CNuvoViewerDlg::CaptureCommand() {
@@ -69,6 +72,7 @@ void CNuvoViewerDlg::PrintCommand() {
     controller_->Suspend();  // printing does not play again afterwards
     ShowMap(MapWindow::kSmall, false);
     printSecond_ = int(mainEngine_.GetPosition() / 10000 / 1000);
+    printClock_.start();
     const QString work = QString::fromStdString(paths_.workFolder);
     QDir().mkpath(work);
     QFile::remove(work + "_report.bmp");
@@ -102,10 +106,23 @@ void CNuvoViewerDlg::PrintReport() {
     const ReportValues values = ReportValuesAt(
         controller_->telemetry(), printSecond_, fileNameLabel_->text().toStdString(),
         memoDisplay_->text().toStdString(), languageIndex_, mainEngine_.GetVideoCount());
+    // The map picture waits for the hidden map's tiles (this step again every 100 ms), at most
+    // as long as a report from the command line waits.
+    if (values.hasGps && grabReportMap && reportMapSettled && !reportMapSettled() &&
+        printClock_.isValid() && printClock_.elapsed() < kMapPictureWaitMs) {
+        printStepTimer.start();
+        return;
+    }
     const QImage map = grabReportMap && values.hasGps ? grabReportMap() : QImage();
+    // Shown for every print with a track, whatever the second: hidden again after each one
+    // (it would take the pointer at the screen's corner).
+    if (hideReportMap) hideReportMap();
     // The pictures were written by the step before; a failed write is not shown.
     WriteReportFiles(work, values, QImage(), QImage(), map);
-    if (!print_) print_ = new CPrintDlg(this);
+    if (!print_) {
+        print_ = new CPrintDlg(this);
+        OwnWindow(print_);
+    }
     print_->ShowReport(QString::fromStdString(work + "_report.html"));
     setEnabled(true);
 }

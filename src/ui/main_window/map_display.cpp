@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QWindow>
 
 #include "ui/fullscreen/full_screen_dlg.h"
@@ -32,7 +33,27 @@ class MapFollower : public QObject {
     CNuvoViewerDlg* window_;
 };
 
+// Deletes the top-level windows the main window owns without being their Qt parent (the map
+// windows, the report's hidden map view and print window) when the main window goes.
+class WindowOwner : public QObject {
+  public:
+    static constexpr const char* kName = "nvWindowOwner";
+    explicit WindowOwner(QObject* main) : QObject(main) { setObjectName(QLatin1String(kName)); }
+    ~WindowOwner() override {
+        for (const QPointer<QWidget>& w : windows) delete w.data();
+    }
+    QList<QPointer<QWidget>> windows;
+};
+
 }  // namespace
+
+void CNuvoViewerDlg::OwnWindow(QWidget* window) {
+    // Found by its name: the class has no meta-object of its own for findChild to tell it by.
+    auto* owner = dynamic_cast<WindowOwner*>(findChild<QObject*>(
+        QLatin1String(WindowOwner::kName), Qt::FindDirectChildrenOnly));
+    if (!owner) owner = new WindowOwner(this);
+    owner->windows << window;
+}
 
 void CNuvoViewerDlg::BuildMapWindows() {
     mapSettings_ = ReadMapSettings(paths_.settingsFile);
@@ -40,9 +61,12 @@ void CNuvoViewerDlg::BuildMapWindows() {
     const QString work = QString::fromStdString(paths_.workFolder);
     smallMap_ = new CSmallMapDlg(this, work, &mapState_);
     largeMap_ = new CLargeMapDlg(this, work, &mapState_);
+    OwnWindow(smallMap_);
+    OwnWindow(largeMap_);
     for (CMapDlg* w : {static_cast<CMapDlg*>(smallMap_), static_cast<CMapDlg*>(largeMap_)}) {
         w->hide();
         w->mainTopLeft = [this] { return frameGeometry().topLeft(); };
+        w->mainFrame = [this] { return frameGeometry(); };
         w->onKey = [this](int key) { MapKey(key); };
     }
     connect(smallMap_, &CMapDlg::pageBecameReady, this,

@@ -7,6 +7,7 @@
 // controls (labels, gauge, sliders, tool tips, child windows).
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QImage>
 #include <QTimer>
@@ -137,6 +138,8 @@ class CNuvoViewerDlg : public QDialog, public IControllerView {
 
   private:
     void BuildMapWindows();
+    // Deletes a top-level window without a Qt parent together with the main window.
+    void OwnWindow(QWidget* window);
     CMapDlg* MapWindowOf(MapWindow map) const;
     void MapPageReady(MapWindow map);
     void MapKey(int key);
@@ -206,6 +209,9 @@ class CNuvoViewerDlg : public QDialog, public IControllerView {
     // its last step. Without them the report has no map picture.
     std::function<void(const ReportValues& values)> prepareReportMap;
     std::function<QImage()> grabReportMap;
+    // True once the hidden map's tiles have loaded (polled before the grab); hides the view.
+    std::function<bool()> reportMapSettled;
+    std::function<void()> hideReportMap;
 
     // Replaces the folder browser (tests answer it themselves).
     std::function<std::optional<std::string>(const std::string& preselect)> folderBrowser;
@@ -294,6 +300,7 @@ class CNuvoViewerDlg : public QDialog, public IControllerView {
     CCaptureMapDlg* captureMap_ = nullptr;
     void BuildCaptureMap();
     int printSecond_ = 0;
+    QElapsedTimer printClock_;  // since the print command
     void PrintFrames();  // timer 9
     void PrintReport();  // timer 7
     // Leaves full screen when the recording ends there: reads the main engine's position every

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QWindow>
 
 #include "maps/map_page.h"
@@ -22,8 +23,12 @@ constexpr int kDeleteFilesMs = 4000;
 
 CMapDlg::CMapDlg(QWidget* mainWindow, const QString& workFolder, MapState* state, int background,
                  const QRect& browserRect)
-    : QDialog(mainWindow, Qt::Tool | Qt::FramelessWindowHint),
+    // A top-level window without a parent: as a child window of the main window, its browser
+    // would make the main window draw through OpenGL as a whole, and on an X server without a
+    // compositor every picture of the main window's video would then wipe the map (black).
+    : QDialog(nullptr, Qt::Tool | Qt::FramelessWindowHint),
       state_(state),
+      mainWindow_(mainWindow),
       workFolder_(workFolder),
       browserRect_(browserRect) {
     background_ = LoadSkinImage(background);
@@ -134,6 +139,18 @@ void CMapDlg::paintEvent(QPaintEvent*) {
     PaintSkinBackground(this, background_);
 }
 
+QRect CMapDlg::MainFrame() const {
+    if (mainFrame) return mainFrame();
+    return QRect(MainTopLeft(), QSize(0, 0));
+}
+
+QRect CMapDlg::ScreenArea() const {
+    if (screenArea) return screenArea();
+    const QWidget* main = mainWindow_;
+    QScreen* s = main ? main->screen() : screen();
+    return s ? s->availableGeometry() : QRect();
+}
+
 bool CMapDlg::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) {
         return QDialog::eventFilter(watched, event);
@@ -235,12 +252,15 @@ bool CLargeMapDlg::docked() const {
     return !dock_->isHidden();
 }
 
-QRect CLargeMapDlg::PlacementFor(const QPoint& m) {
-    return QRect(m.x() - 500 - 1, m.y(), 500, 600);
+QRect CLargeMapDlg::PlacementFor(const QRect& m, const QRect& screen) {
+    const QRect left(m.x() - 500 - 1, m.y(), 500, 600);
+    // Off the screen's left edge the window would vanish: the right side instead.
+    if (screen.isNull() || left.x() >= screen.x()) return left;
+    return QRect(m.x() + m.width() + 1, m.y(), 500, 600);
 }
 
 void CLargeMapDlg::FollowMainWindow() {
-    if (isVisible() && docked()) setGeometry(PlacementFor(MainTopLeft()));
+    if (isVisible() && docked()) setGeometry(PlacementFor(MainFrame(), ScreenArea()));
 }
 
 void CLargeMapDlg::SizeCallback(MapCallbackKind kind) {
@@ -249,7 +269,7 @@ void CLargeMapDlg::SizeCallback(MapCallbackKind kind) {
 
 void CLargeMapDlg::showEvent(QShowEvent* event) {
     // Every showing docks the window.
-    setGeometry(PlacementFor(MainTopLeft()));
+    setGeometry(PlacementFor(MainFrame(), ScreenArea()));
     dock_->show();
     float_->hide();
     QDialog::showEvent(event);

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <string>
@@ -18,6 +19,7 @@ namespace nv {
 class CxSkinButton;
 
 // What both windows share: the browser, the bridge, page readiness and the script operations.
+// A top-level window without a Qt parent (see the constructor): its owner deletes it.
 class CMapDlg : public QDialog {
     Q_OBJECT
   public:
@@ -48,6 +50,11 @@ class CMapDlg : public QDialog {
 
     // The main window's top-left corner on the screen.
     std::function<QPoint()> mainTopLeft;
+    // The main window's frame on the screen (unset: a window of no size at mainTopLeft).
+    std::function<QRect()> mainFrame;
+    // The available area of the main window's screen (unset: the screen of the window's
+    // parent, else its own).
+    std::function<QRect()> screenArea;
     // Every key press in the window (none reaches the browser).
     std::function<void(int key)> onKey;
 
@@ -64,8 +71,11 @@ class CMapDlg : public QDialog {
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     QPoint MainTopLeft() const { return mainTopLeft ? mainTopLeft() : QPoint(); }
+    QRect MainFrame() const;
+    QRect ScreenArea() const;
 
     MapState* state_;
+    QPointer<QWidget> mainWindow_;
 
   private:
     void CheckReady();
@@ -120,7 +130,10 @@ class CLargeMapDlg : public CMapDlg {
     };
     CLargeMapDlg(QWidget* mainWindow, const QString& workFolder, MapState* state);
 
-    static QRect PlacementFor(const QPoint& mainTopLeft);
+    // Docked beside the main window: at its left (main left - 501) where the screen has room
+    // there, else at its right (main right + 1). screen: the available area of the main
+    // window's screen; a null one always has room.
+    static QRect PlacementFor(const QRect& mainFrame, const QRect& screen);
     CxSkinButton* button(int id) const;
     // Docked while the dock button is shown, floating while the float button is.
     bool docked() const;

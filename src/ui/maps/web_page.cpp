@@ -1,11 +1,69 @@
 #include "ui/maps/web_page.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+
+#include "maps/local_scheme.h"
 
 namespace nv {
 
 namespace {
+
+// Serves the files that ServeLocalFolder handed out; refuses every other address.
+class LocalSchemeHandler : public QWebEngineUrlSchemeHandler {
+  public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob* job) override {
+        if (job->requestMethod() != QByteArrayLiteral("GET")) {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+        const QString path = ResolveLocalUrl(job->requestUrl());
+        if (path.isEmpty()) {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+        auto* file = new QFile(path, job);
+        if (!file->open(QIODevice::ReadOnly)) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        job->reply(MimeType(path), file);
+    }
+
+  private:
+    static QByteArray MimeType(const QString& path) {
+        const QString s = QFileInfo(path).suffix().toLower();
+        if (s == u"html" || s == u"htm") return "text/html";
+        if (s == u"js") return "text/javascript";
+        if (s == u"css") return "text/css";
+        if (s == u"png") return "image/png";
+        if (s == u"gif") return "image/gif";
+        if (s == u"bmp") return "image/bmp";
+        if (s == u"jpg" || s == u"jpeg") return "image/jpeg";
+        if (s == u"webp") return "image/webp";
+        if (s == u"svg") return "image/svg+xml";
+        return "application/octet-stream";
+    }
+};
+
+// Registered before any code of ours runs (tests build their application in QTEST_MAIN); main()
+// registers it again explicitly, which does nothing the second time.
+const bool kSchemeRegistered = [] {
+    RegisterLocalScheme();
+    return true;
+}();
+
+void InstallSchemeHandler(QWebEngineProfile* profile) {
+    if (profile->urlSchemeHandler(kLocalScheme)) return;
+    profile->installUrlSchemeHandler(kLocalScheme, new LocalSchemeHandler(profile));
+}
 
 // The map page's own page: callbacks arrive as navigations; script dialogs never show (the
 // browser stays silent when the map services cannot be reached).
@@ -15,7 +73,9 @@ class MapWebEnginePage : public QWebEnginePage {
         : QWebEnginePage(parent), onNavigation_(std::move(onNavigation)) {}
 
   protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+        // A frame of the page (a provider's) neither navigates nor reports.
+        if (!isMainFrame) return false;
         return onNavigation_(url);
     }
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
@@ -32,6 +92,25 @@ class MapWebEnginePage : public QWebEnginePage {
 };
 
 }  // namespace
+
+void RegisterLocalScheme() {
+    static const bool done = [] {
+        QWebEngineUrlScheme scheme(kLocalScheme);
+        scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+        scheme.setDefaultPort(QWebEngineUrlScheme::PortUnspecified);
+        QWebEngineUrlScheme::registerScheme(scheme);
+        return true;
+    }();
+    (void)done;
+}
+
+void UseLocalScheme(QWebEnginePage* page) {
+    (void)kSchemeRegistered;
+    InstallSchemeHandler(page->profile());
+    QWebEngineSettings* s = page->settings();
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+}
 
 bool CWebPage::SetDocument(QWebEnginePage* document) {
     if (!document) {
@@ -79,8 +158,7 @@ CExplorer1::CExplorer1(QWidget* parent) : QWebEngineView(parent) {
     QWebEngineSettings* s = page->settings();
     // Without it script navigations to "changeZoom:..." never reach the page's handler.
     s->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    UseLocalScheme(page);
     s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     s->setAttribute(QWebEngineSettings::ShowScrollBars, false);
@@ -96,7 +174,10 @@ CExplorer1::CExplorer1(QWidget* parent) : QWebEngineView(parent) {
 }
 
 void CExplorer1::Navigate(const QString& path) {
-    pageAddress_ = QUrl::fromLocalFile(path).toString();
+    const QFileInfo file(path);
+    ServeLocalFolder(LocalHost::kMap, file.absolutePath().toStdString(), LocalFiles::kNamed,
+                     {file.fileName().toStdString()});
+    pageAddress_ = LocalUrl(LocalHost::kMap, file.absoluteFilePath()).toString();
     ready_ = false;
     loading_ = true;
     ++loads_;

@@ -15,6 +15,12 @@ class QWebEnginePage;
 
 namespace nv {
 
+// Registers the program's URL scheme (maps/local_scheme.h) with the browser engine; must run
+// before the application object is made. Idempotent.
+void RegisterLocalScheme();
+// Serves the scheme to the page's profile and takes local file access from the page.
+void UseLocalScheme(QWebEnginePage* page);
+
 // The bridge to one map view's page. The document is the page once it has loaded.
 class CWebPage {
   public:

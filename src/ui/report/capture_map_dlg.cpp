@@ -12,18 +12,13 @@
 
 namespace nv {
 
-namespace {
-
-std::string Coordinate(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%f", v);
-    return text;
-}
-
-}  // namespace
-
 CCaptureMapDlg::CCaptureMapDlg(QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
+    // Without a Qt parent, as the map windows (maps/map_dlg.cpp): a browser in a child window
+    // would make the owner draw through OpenGL and wipe the map windows on X. The owner deletes
+    // it.
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                           Qt::WindowTransparentForInput) {
+    (void)owner;
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowOpacity(0.0);
     setGeometry(0, 0, kWidth, kHeight);
@@ -57,7 +52,7 @@ void CCaptureMapDlg::Prepare(const MapState& state, bool hasPosition, double lat
 void CCaptureMapDlg::RunCalls() {
     pending_ = false;
     if (!page_.HasDocument() && !page_.SetDocument(browser_->page())) return;
-    if (hasPosition_) page_.Call("moveMap", Coordinate(latitude_), Coordinate(longitude_));
+    if (hasPosition_) page_.Call("moveMap", FormatCoordinate(latitude_), FormatCoordinate(longitude_));
     page_.Call("changeZoom", state_.googleZoom, state_.daumLevel);
     page_.Call("changeMapStyle", state_.mapStyle);
     page_.Call("changeMapMode", state_.mapMode);

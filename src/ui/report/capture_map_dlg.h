@@ -11,6 +11,9 @@
 
 namespace nv {
 
+// How long a map picture waits at most for its page and tiles (the print command and --report).
+inline constexpr int kMapPictureWaitMs = 10000;
+
 class CCaptureMapDlg : public QWidget {
     Q_OBJECT
   public:
@@ -48,6 +51,6 @@ class CCaptureMapDlg : public QWidget {
 // temporary folder (for reports made without the viewer's windows). Waits at most timeoutMs for
 // the page and its tiles; a null picture when the page did not load.
 QImage MapPictureAt(const MapState& state, int languageIndex, const std::string& settingsFile,
-                    double latitude, double longitude, int timeoutMs = 10000);
+                    double latitude, double longitude, int timeoutMs = kMapPictureWaitMs);
 
 }  // namespace nv

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrintPreviewDialog>
@@ -11,9 +12,32 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "maps/local_scheme.h"
+#include "report/report_writer.h"
+#include "ui/maps/web_page.h"
+
 namespace nv {
 
-CPrintDlg::CPrintDlg(QWidget* mainWindow) : QWidget(mainWindow) {
+namespace {
+
+// The report and its pictures through the program's scheme, with local file access off.
+QUrl ServeReport(QWebEnginePage* page, const QString& htmlPath) {
+    UseLocalScheme(page);
+    const QFileInfo file(htmlPath);
+    ServeLocalFolder(LocalHost::kReport, file.absolutePath().toStdString(), LocalFiles::kNamed,
+                     ReportFileNames());
+    return LocalUrl(LocalHost::kReport, file.absoluteFilePath());
+}
+
+}  // namespace
+
+// A tiny top-level window without a Qt parent, as the map windows (maps/map_dlg.cpp): a browser
+// inside the main window would make it draw through OpenGL and wipe the map windows on X.
+CPrintDlg::CPrintDlg(QWidget* mainWindow)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                           Qt::WindowTransparentForInput),
+      mainWindow_(mainWindow) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setGeometry(0, 0, 1, 1);
     view_ = new QWebEngineView(this);
     view_->setGeometry(0, 0, 1, 1);
@@ -24,7 +48,7 @@ CPrintDlg::CPrintDlg(QWidget* mainWindow) : QWidget(mainWindow) {
         if (preview) {
             preview(view_);
         } else {
-            RunPrintPreview(view_, parentWidget());
+            RunPrintPreview(view_, mainWindow_);
         }
         emit previewShown();
     });
@@ -32,7 +56,7 @@ CPrintDlg::CPrintDlg(QWidget* mainWindow) : QWidget(mainWindow) {
 
 void CPrintDlg::ShowReport(const QString& htmlPath) {
     show();
-    view_->load(QUrl::fromLocalFile(htmlPath));
+    view_->load(ServeReport(view_->page(), htmlPath));
 }
 
 void RunPrintPreview(QWebEngineView* view, QWidget* parent) {
@@ -59,7 +83,7 @@ bool RenderReportPdf(const QString& htmlPath, const QString& pdfPath, QString* e
         loop.quit();
     });
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    page.load(QUrl::fromLocalFile(htmlPath));
+    page.load(ServeReport(&page, htmlPath));
     loop.exec();
     if (!loaded) {
         if (error) *error = QStringLiteral("the report did not load");

@@ -3,6 +3,7 @@
 // from which the user prints or saves a PDF. RenderReportPdf renders the same report straight to
 // a PDF file.
 
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -29,6 +30,7 @@ class CPrintDlg : public QWidget {
 
   private:
     QWebEngineView* view_;
+    QPointer<QWidget> mainWindow_;
     QTimer previewTimer_;
 };
 
