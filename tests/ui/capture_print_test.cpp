@@ -12,6 +12,7 @@
 #include "support/temp_dir.h"
 #include "ui/fullscreen/video2_dlg.h"
 #include "ui/main_window/nuvo_viewer_dlg.h"
+#include "ui/report/capture_map_dlg.h"
 #include "ui/report/print_dlg.h"
 #include "ui/video/vst_video_view.h"
 
@@ -23,10 +24,12 @@ namespace nv {
 
 namespace {
 
-std::string Generate(const test::TempDir& dir, const std::string& name, int cameras) {
+std::string Generate(const test::TempDir& dir, const std::string& name, int cameras,
+                     std::vector<int> gapSeconds = {}) {
     av_log_set_level(AV_LOG_QUIET);
     recgen::RecordingSpec spec;
     spec.cameras = cameras;
+    spec.gapSeconds = std::move(gapSeconds);
     spec.durationMs = 6000;
     std::filesystem::create_directories(dir / "card");
     std::string error;
@@ -79,6 +82,7 @@ class CapturePrintTest : public QObject {
     void captureOncePerThreeSeconds();
     void oneCameraCapturesTheFrontOnly();
     void printOncePerSixSeconds();
+    void reportMapIsHiddenAfterAPrintWithoutAFix();
     void reportFromTheCommandLine();
 };
 
@@ -134,6 +138,7 @@ void CapturePrintTest::printOncePerSixSeconds() {
     QTRY_COMPARE_WITH_TIMEOUT(previews, 1, 15000);
     QCOMPARE(w.controlMode(), ControlMode::kPaused);  // printing does not play again
     QVERIFY(w.isEnabled());
+    QVERIFY(!w.captureMapWindow()->isVisible());
     const QStringList files = Files(w.paths().workFolder);
     for (const char* name : {"_report.html", "_screen_front.bmp", "_screen_rear.bmp", "_map.bmp",
                              "_dot.gif", "_info_bg.gif", "_memo_bg.gif"}) {
@@ -150,6 +155,25 @@ void CapturePrintTest::printOncePerSixSeconds() {
                  .lastModified()
                  .toString(Qt::ISODateWithMs),
              before);
+}
+
+void CapturePrintTest::reportMapIsHiddenAfterAPrintWithoutAFix() {
+    // The recording has a track, but no fix in its first seconds: the hidden map view is made
+    // ready for the track and must not stay on the screen (it would take the pointer).
+    test::TempDir dir;
+    Generate(dir, "20261214_093000_N1.mp4", 1, {0, 1, 2, 3});
+    CNuvoViewerDlg w(Options(dir));
+    OpenFirst(w, dir);
+    w.controller().Pause();
+    w.controller().JumpToSecond(1);
+    QTRY_COMPARE(int(w.mainEngine().GetPosition() / 10'000'000), 1);
+    int previews = 0;
+    w.button(kIdPrint)->click();
+    QTRY_VERIFY(w.printWindow());
+    w.printWindow()->preview = [&](QWebEngineView*) { ++previews; };
+    QTRY_COMPARE_WITH_TIMEOUT(previews, 1, 15000);
+    QVERIFY(!w.captureMapWindow()->isVisible());
+    QVERIFY(!Files(w.paths().workFolder).contains("_map.bmp"));
 }
 
 void CapturePrintTest::reportFromTheCommandLine() {

@@ -1,6 +1,7 @@
 // The whole viewer on generated recordings, as a user drives it: choose a folder, see the list,
 // open a row, watch the position move, let the folder play to its end; and the command line.
 
+#include <unistd.h>
 #include <QListWidget>
 #include <QProcess>
 #include <QTimer>
@@ -66,6 +67,7 @@ class ViewerE2eTest : public QObject {
     void chooseOpenPlayToTheEnd();
     void folderWithoutRecordings();
     void commandLinePlaysAndShoots();
+    void screenshotRefusesAForeignWorkFolder();
 };
 
 void ViewerE2eTest::chooseOpenPlayToTheEnd() {
@@ -221,6 +223,31 @@ void ViewerE2eTest::commandLinePlaysAndShoots() {
     QVERIFY(viewer.waitForFinished(60000));
     QCOMPARE(viewer.exitCode(), 0);
     QVERIFY(!QImage(file).isNull());
+}
+
+void ViewerE2eTest::screenshotRefusesAForeignWorkFolder() {
+    if (::geteuid() != 0) QSKIP("needs root to give the work folder away");
+    test::TempDir dir;
+    WriteCard(dir);
+    // Someone else's work folder, holding a link where the map page would be written.
+    const std::string work = dir / "run/nuvoviewer";
+    std::filesystem::create_directories(work);
+    test::WriteFile(dir / "target", "untouched");
+    std::filesystem::create_symlink(dir / "target", work + "/_map.html");
+    QCOMPARE(::chown(work.c_str(), 65534, 65534), 0);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir / "config"));
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(dir / "run"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess viewer;
+    viewer.setProcessEnvironment(env);
+    const QString shot = QString::fromStdString(dir / "shot.png");
+    viewer.start(NV_VIEWER, {QString::fromStdString(dir / "card/NORMAL"), "--screenshot", shot});
+    QVERIFY(viewer.waitForFinished(60000));
+    QVERIFY(viewer.exitCode() != 0);
+    QVERIFY(viewer.readAllStandardError().contains("work folder"));
+    QCOMPARE(test::ReadFile(dir / "target"), std::string("untouched"));
+    QVERIFY(!QFile::exists(shot));
 }
 
 }  // namespace nv
