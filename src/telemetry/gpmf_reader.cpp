@@ -160,10 +160,13 @@ void EmitStream(const StreamState& st, double start, double duration, TelemetryS
             const double lat = v[i * per] / ScaleOf(st.scale, 0);
             const double lng = v[i * per + 1] / ScaleOf(st.scale, 1);
             const double speed = v[i * per + 3] / ScaleOf(st.scale, 3);  // m/s
-            f.valid = st.fix != 0 && st.fix != 1 && std::isfinite(lat) && std::isfinite(lng) &&
-                      std::fabs(lat) <= 90 && std::fabs(lng) <= 180 && !(lat == 0 && lng == 0);
+            const bool onGlobe = std::isfinite(lat) && std::isfinite(lng) && std::fabs(lat) <= 90 &&
+                                 std::fabs(lng) <= 180 && !(lat == 0 && lng == 0);
+            // Without a lock (GPSF 0 or 1) the camera repeats its last position: kept for
+            // inspection, never shown as a fix.
+            if (onGlobe) f.position = {lat, lng};
+            f.valid = onGlobe && st.fix != 0 && st.fix != 1;
             if (f.valid) {
-                f.position = {lat, lng};
                 if (std::isfinite(speed) && speed >= 0 && speed < 300) f.speedKmh = speed * 3.6;
                 f.time = st.utc;
             }

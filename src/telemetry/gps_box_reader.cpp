@@ -197,6 +197,7 @@ bool ReadGpsBoxes(ByteSource& file, TelemetrySeries* out) {
                     const std::uint32_t size = ReadBe32(bytes.data() + p - 4);
                     if (size < 12 || size > kMaxGpsBoxBytes) continue;
                     if (p - 4 + size > bytes.size()) {
+                        if (p == 4) continue;  // cut by the end of the data: a truncated box
                         // Cut by the chunk: read it again from its start.
                         next = std::min(next, p - 4);
                         break;

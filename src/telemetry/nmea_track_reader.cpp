@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "media/side_tracks.h"
+#include "media/stream_parser.h"
 #include "telemetry/foreign_telemetry.h"
 #include "telemetry/iso_box.h"
 #include "telemetry/nmea.h"
@@ -33,7 +34,8 @@ void ParseNmeaTextSample(std::string_view sample, double startSec, double durati
 
 bool ReadNmeaTextTrack(SideTrackFile& file, TelemetrySeries* out) {
     for (const SideTrack& track : file.Tracks()) {
-        if (track.samples.empty()) continue;
+        // Our recorder's own track holds RMC text too; it is read by its own path.
+        if (track.samples.empty() || track.handler == kMetadataHandler) continue;
         // Judged by the first samples' content: a subtitle track of words is no telemetry.
         bool nmea = false;
         for (std::size_t i = 0; i < track.samples.size() && i < 8 && !nmea; ++i) {

@@ -52,9 +52,16 @@ void LeRaw(std::string* s, T v) {
 }
 
 DateTime AddSeconds(DateTime t, int seconds) {
-    // Enough for routes within a day: minutes and hours roll over, the date does not.
     int total = t.hour * 3600 + t.minute * 60 + t.second + seconds;
-    total %= 86400;
+    for (; total >= 86400; total -= 86400) {
+        static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const bool leap = t.year % 4 == 0 && (t.year % 100 != 0 || t.year % 400 == 0);
+        const int days = kDays[(t.month - 1) % 12] + (t.month == 2 && leap ? 1 : 0);
+        if (++t.day > days) {
+            t.day = 1;
+            if (++t.month > 12) t.month = 1, ++t.year;
+        }
+    }
     t.hour = total / 3600;
     t.minute = total / 60 % 60;
     t.second = total % 60;
