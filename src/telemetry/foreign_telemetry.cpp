@@ -125,22 +125,26 @@ ForeignTelemetry ReadForeignTelemetry(const std::string& path, int durationSec) 
         }
         result.bytesRead += tracks.BytesRead();
     }
-    if (result.carrier.empty()) {
-        FileByteSource file(path);
-        if (file.IsOpen()) {
-            series = {};
-            if (ReadGpsBoxes(file, &series)) {
-                result.carrier = "gps-boxes";
-            } else if (series = {}; ReadTaggedFreeBlocks(file, &series)) {
-                result.carrier = "free-blocks";
-            }
+    // The cheap looks first (indexes, top-level boxes, files beside); scanning the media data
+    // for unindexed GPS boxes last.
+    FileByteSource file(path);
+    if (result.carrier.empty() && file.IsOpen()) {
+        series = {};
+        if (ReadGpsBoxes(file, &series, false)) {
+            result.carrier = "gps-boxes";
+        } else if (series = {}; ReadTaggedFreeBlocks(file, &series)) {
+            result.carrier = "free-blocks";
         }
-        result.bytesRead += file.BytesRead();
     }
     if (result.carrier.empty()) {
         series = {};
         if (!ReadSidecars(path, &series, &result.carrier)) result.carrier.clear();
     }
+    if (result.carrier.empty() && file.IsOpen()) {
+        series = {};
+        if (ReadGpsBoxes(file, &series, true)) result.carrier = "gps-boxes";
+    }
+    result.bytesRead += file.BytesRead();
     result.telemetry =
         SeriesToTelemetry(result.carrier.empty() ? TelemetrySeries{} : series, durationSec);
     return result;

@@ -49,7 +49,8 @@ inline constexpr double kRecorderUnitsPerG = 14.7;
 Telemetry SeriesToTelemetry(const TelemetrySeries& series, int durationSec);
 
 // The readers, one per carrier. Each returns false when the file does not hold its carrier.
-bool ReadGpsBoxes(ByteSource& file, TelemetrySeries* out);          // "gps " index / "freeGPS "
+// Without a "gps " index the media data is scanned for "freeGPS " only when scan is set.
+bool ReadGpsBoxes(ByteSource& file, TelemetrySeries* out, bool scan = true);
 bool ReadTaggedFreeBlocks(ByteSource& file, TelemetrySeries* out);  // top-level "free" blocks
 bool ReadNmeaTextTrack(SideTrackFile& file, TelemetrySeries* out);
 bool ReadGpmfTrack(SideTrackFile& file, TelemetrySeries* out);

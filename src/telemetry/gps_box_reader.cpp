@@ -128,7 +128,7 @@ bool ParseGpsBox(std::string_view box, std::size_t index, TelemetrySeries* out, 
     return true;
 }
 
-bool ReadGpsBoxes(ByteSource& file, TelemetrySeries* out) {
+bool ReadGpsBoxes(ByteSource& file, TelemetrySeries* out, bool scan) {
     Box moov, gps;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> mdats;
     bool haveMoov = false;
@@ -181,7 +181,7 @@ bool ReadGpsBoxes(ByteSource& file, TelemetrySeries* out) {
         if (own >= 12 && own < bytes.size()) bytes.resize(own);
         take(bytes);
     }
-    if (out->fixes.empty()) {
+    if (out->fixes.empty() && scan) {
         // No usable index: look for the markers in the media data.
         for (const auto& [begin, end] : mdats) {
             std::uint64_t at = begin;
