@@ -7,6 +7,7 @@
 #include "base/cli_registry.h"
 #include "media/stream_parser.h"
 #include "recordings/recording_name.h"
+#include "telemetry/foreign_telemetry.h"
 #include "telemetry/track_export.h"
 
 extern "C" {
@@ -36,7 +37,17 @@ int TelemetryCommand(const nv::cli::Args& args) {
     std::string error;
     if (!parser.Load(file, &error)) return nv::cli::fail(error);
     const int durationSec = static_cast<int>(parser.DurationMs() / 1000);
-    const nv::Telemetry telemetry = nv::LoadTelemetry(parser, durationSec);
+    nv::TelemetryLoadStats stats;
+    nv::Telemetry telemetry = nv::LoadTelemetry(parser, durationSec, &stats);
+    // Our recorder's records first, unchanged; without any, whatever another camera wrote,
+    // named on stderr so the output itself stays the same for every carrier.
+    if (stats.recordsRead == 0) {
+        nv::ForeignTelemetry foreign = nv::ReadForeignTelemetry(file, durationSec);
+        if (!foreign.carrier.empty()) {
+            telemetry = std::move(foreign.telemetry);
+            std::fprintf(stderr, "carrier=%s\n", foreign.carrier.c_str());
+        }
+    }
     const std::string name = nv::EscapeName(std::filesystem::path(file).stem().string());
     const std::string text = nv::FormatTelemetry(telemetry, format, name);
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -46,5 +57,6 @@ int TelemetryCommand(const nv::cli::Args& args) {
 }  // namespace
 
 NV_CLI_COMMAND("telemetry", "FILE [--format table|csv|gpx|kml]",
-               "per-second G-sensor, speed and position of a recording, or its track", 30,
-               TelemetryCommand);
+               "per-second G-sensor, speed and position of a recording (our records, or any other "
+               "camera's carrier, named on stderr), or its track",
+               30, TelemetryCommand);

@@ -1,5 +1,7 @@
 #include "controller/playback_controller.h"
 
+#include "telemetry/foreign_telemetry.h"
+
 #include <sys/stat.h>
 #include <algorithm>
 #include <cmath>
@@ -449,8 +451,14 @@ void PlaybackController::OpenRow(int row) {
         // Without records the timeline is still built: the seek bar needs it.
         EmptyReader none;
         IMetadataReader* reader = mainEngine_.MetadataReader();
-        telemetry_ = LoadTelemetry(reader ? *reader : none, durationSec_);
+        TelemetryLoadStats stats;
+        telemetry_ = LoadTelemetry(reader ? *reader : none, durationSec_, &stats);
         const RecordingEntry& e = catalogue_[size_t(currentEntry_)];
+        // Our recorder's records come first; without any, what another camera wrote.
+        if (stats.recordsRead == 0) {
+            ForeignTelemetry foreign = ReadForeignTelemetry(RecordingPath(root_, e), durationSec_);
+            if (!foreign.carrier.empty()) telemetry_ = std::move(foreign.telemetry);
+        }
         store_.LoadAnnotations(root_, e.folder, e.recId, durationSec_);
         view_.SetLabel(Label::kMemo, store_.memo());
         view_.SetEnabled(kIdMemo, true);

@@ -7,6 +7,7 @@
 #include "base/settings.h"
 #include "base/ui_text.h"
 #include "controller/controller_fakes.h"
+#include "recgen.h"
 
 namespace nv {
 namespace {
@@ -271,8 +272,8 @@ TEST(ControllerSliders, WheelChangesTheActiveSlider) {
     // Deltas add up to notches of 120, each in its own direction; a touchpad's small deltas
     // count only once they make a notch, and a turn the other way starts again.
     const std::pair<int, int> steps[] = {
-        {120, 41}, {-120, 40}, {240, 42}, {-240, 40}, {0, 40},   {15, 40},  {45, 40},
-        {60, 41},  {-15, 41},  {-105, 40}, {15, 40},  {-120, 39}, {-30, 39}, {120, 40},
+        {120, 41}, {-120, 40}, {240, 42},  {-240, 40}, {0, 40},    {15, 40},  {45, 40},
+        {60, 41},  {-15, 41},  {-105, 40}, {15, 40},   {-120, 39}, {-30, 39}, {120, 40},
     };
     for (auto [delta, expected] : steps) {
         EXPECT_TRUE(c.Wheel(delta));
@@ -648,4 +649,48 @@ TEST(ControllerJump, JumpToSecondPausesThere) {
 }
 
 }  // namespace
+// A recording without our records shows what another camera wrote: map positions, the gauge's
+// speed and the graph's G levels.
+TEST(ControllerTelemetry, AnotherCamerasCarrierFillsTheSeries) {
+    for (const bool boxes : {true, false}) {
+        SCOPED_TRACE(boxes ? "gps boxes" : "tagged free blocks");
+        ControllerRig rig;
+        rig.engine.durationMs = 5000;
+        const std::string path = rig.card / "NORMAL/20240101_120000_N1.mp4";
+        std::string ftypMoov(
+            "\0\0\0\x10"
+            "ftypisom\0\0\0\0"
+            "\0\0\0\x08moov",
+            24);
+        std::string error;
+        ASSERT_TRUE(recgen::WriteBytes(path, ftypMoov, &error));
+        const auto route = recgen::ForeignRoute(5, 37.5, 127.0, 27.0, recgen::DateTime{});
+        if (boxes) {
+            std::vector<std::string> list;
+            for (const auto& f : route) {
+                const std::int32_t accel[3] = {f.second == 2 ? 4000 : 0, 0, 1000};
+                list.push_back(recgen::GpsBox(f, recgen::GpsBoxLayout::At30WithAccel, accel));
+            }
+            ASSERT_TRUE(recgen::AppendGpsBoxes(path, list, recgen::GpsIndex::WithHeader, &error));
+        } else {
+            std::vector<recgen::AxisSample> axes;
+            for (std::uint32_t ms = 0; ms < 5000; ms += 100) {
+                axes.push_back({ms, ms == 2500 ? 3.0 : 0.0, 0.0, 1.0});
+            }
+            ASSERT_TRUE(recgen::AppendTaggedFreeBox(path,
+                                                    {{"gps ", recgen::StampedNmea(route, 4000)},
+                                                     {"3gf ", recgen::ThreeAxisRecords(axes)}},
+                                                    &error));
+        }
+        rig.LoadAndOpen();
+        const Telemetry& t = rig.controller.telemetry();
+        ASSERT_TRUE(t.hasArrays());
+        EXPECT_NEAR(t.positions[3].latitude, route[3].lat, 1e-4);
+        EXPECT_NEAR(t.positions[3].longitude, route[3].lng, 1e-4);
+        EXPECT_EQ(t.speeds[3], 50);
+        EXPECT_EQ(t.gLevels[2], 32);
+        EXPECT_GT(t.distanceMeters, 0.0);
+    }
+}
+
 }  // namespace nv

@@ -176,5 +176,31 @@ TEST(MediaCli, SetupAndTimeRefuseValuesTheRecorderCannotTake) {
     EXPECT_EQ(test::ReadFile(dir / "time.cfg"), "99/12/31\r\n23:59:59");
 }
 
+TEST(MediaCli, TelemetryOfAnotherCameraNamesItsCarrier) {
+    test::TempDir dir;
+    recgen::RecordingSpec spec = test::Spec(1, recgen::Audio::None);
+    spec.metadataTrack = false;
+    const std::string path = dir / "other.mp4";
+    std::string error;
+    ASSERT_TRUE(recgen::WriteRecording(spec, path, &error)) << error;
+    recgen::DateTime clock;
+    const auto route = recgen::ForeignRoute(3, -33.9, 18.4, 20.0, clock);
+    std::vector<std::string> boxes;
+    const std::int32_t accel[3] = {0, 0, 0};
+    for (const auto& f : route)
+        boxes.push_back(recgen::GpsBox(f, recgen::GpsBoxLayout::At40, accel));
+    ASSERT_TRUE(recgen::AppendGpsBoxes(path, boxes, recgen::GpsIndex::PairsOnly, &error)) << error;
+
+    const CliRun table = Cli("telemetry " + Quoted(path), dir / "table.txt");
+    EXPECT_EQ(table.status, 0);
+    EXPECT_EQ(table.out, "carrier=gps-boxes\n");
+    EXPECT_NE(test::ReadFile(dir / "table.txt").find("1 0 0 0 0 37 -33.9"), std::string::npos)
+        << test::ReadFile(dir / "table.txt");
+    const CliRun gpx = Cli("telemetry " + Quoted(path) + " --format gpx", dir / "track.gpx");
+    EXPECT_EQ(gpx.status, 0);
+    EXPECT_NE(test::ReadFile(dir / "track.gpx").find("lat=\"-33.9"), std::string::npos)
+        << test::ReadFile(dir / "track.gpx");
+}
+
 }  // namespace
 }  // namespace nv

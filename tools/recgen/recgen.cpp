@@ -277,6 +277,22 @@ bool WriteRecording(const RecordingSpec& spec, const std::string& path, std::str
         av_dict_set(&data->metadata, "handler_name", spec.metadataHandler.c_str(), 0);
     }
 
+    AVStream* side = nullptr;
+    if (spec.sideTrack != RecordingSpec::SideTrack::None) {
+        side = avformat_new_stream(out.fmt, nullptr);
+        if (!side) return false;
+        if (spec.sideTrack == RecordingSpec::SideTrack::Data) {
+            side->codecpar->codec_type = AVMEDIA_TYPE_DATA;
+            side->codecpar->codec_id = AV_CODEC_ID_BIN_DATA;
+            side->codecpar->codec_tag = MKTAG('g', 'p', 'm', 'd');
+        } else {
+            side->codecpar->codec_type = AVMEDIA_TYPE_SUBTITLE;
+            side->codecpar->codec_id = AV_CODEC_ID_MOV_TEXT;
+        }
+        side->time_base = AVRational{1, 1000};
+        av_dict_set(&side->metadata, "handler_name", spec.sideHandler.c_str(), 0);
+    }
+
     ret = avio_open(&out.fmt->pb, path.c_str(), AVIO_FLAG_WRITE);
     if (ret < 0) {
         if (error) *error = "cannot write " + path + ": " + avError(ret);
@@ -294,7 +310,7 @@ bool WriteRecording(const RecordingSpec& spec, const std::string& path, std::str
     const std::int64_t frames =
         (static_cast<std::int64_t>(spec.durationMs) * spec.fps + perSecond - 1) / perSecond;
     const std::int64_t samples = static_cast<std::int64_t>(spec.durationMs) * 48;
-    std::size_t nextRecord = 0;
+    std::size_t nextRecord = 0, nextSide = 0;
     for (;;) {
         // Produce whatever comes next in time, so the muxer interleaves with little buffering.
         double best = 1e300;
@@ -314,8 +330,27 @@ bool WriteRecording(const RecordingSpec& spec, const std::string& path, std::str
             const double t = records[nextRecord].timeMs / 1000.0;
             if (t < best) best = t, which = 11;
         }
+        if (side && nextSide < spec.sideSamples.size()) {
+            const double t = spec.sideSamples[nextSide].timeMs / 1000.0;
+            if (t < best) best = t, which = 12;
+        }
         if (which < 0) break;
-        if (which == 11) {
+        if (which == 12) {
+            const Record& r = spec.sideSamples[nextSide++];
+            if (av_new_packet(pkt.get(), static_cast<int>(r.bytes.size())) < 0) return false;
+            std::memcpy(pkt->data, r.bytes.data(), r.bytes.size());
+            pkt->pts = pkt->dts = r.timeMs;
+            pkt->duration = nextSide < spec.sideSamples.size()
+                                ? std::max(0, spec.sideSamples[nextSide].timeMs - r.timeMs)
+                                : 1000;
+            pkt->stream_index = side->index;
+            pkt->flags |= AV_PKT_FLAG_KEY;
+            ret = av_interleaved_write_frame(out.fmt, pkt.get());
+            if (ret < 0) {
+                if (error) *error = "writing a side sample failed: " + avError(ret);
+                return false;
+            }
+        } else if (which == 11) {
             const Record& r = records[nextRecord++];
             if (av_new_packet(pkt.get(), static_cast<int>(r.bytes.size())) < 0) return false;
             std::memcpy(pkt->data, r.bytes.data(), r.bytes.size());

@@ -57,6 +57,13 @@ struct RecordingSpec {
     // Handler name of the metadata track; another name makes the track someone else's.
     std::string metadataHandler = "Recorder telemetry";
     bool metadataTrack = true;
+
+    // A second timed track with these samples, as other cameras write: a data track ("gpmd"
+    // sample entry) or a text track (subtitle stream; each sample a 16-bit length and text).
+    enum class SideTrack { None, Data, Text };
+    SideTrack sideTrack = SideTrack::None;
+    std::string sideHandler = "GoPro MET";
+    std::vector<Record> sideSamples;  // bytes up to 1 MiB each, in time order
 };
 
 // The records a recording gets (generated or explicit), in time order.
@@ -78,5 +85,56 @@ bool WriteDemoConfigFolder(const std::string& dir, std::string* error);
 // The RMC sentence ("$GPRMC,...*CS") of one fix, as the generator writes it.
 std::string RmcSentence(const DateTime& at, int timeChars, bool valid, double lat, double lng,
                         double speedKmh, double courseDeg);
+
+// ---- Telemetry as other cameras write it (see foreign.cpp)
+
+// One fix of a route in signed decimal degrees (south and west negative).
+struct ForeignFix {
+    int second = 0;  // from the start of the recording
+    bool valid = true;
+    double lat = 0, lng = 0;
+    double knots = 0, course = 0;
+    DateTime clock;  // the camera's clock at that second (local or UTC)
+};
+
+// A route of seconds fixes from lat, lng heading north-east at knots, clock from start; the
+// seconds in noFix are written as no-fix.
+std::vector<ForeignFix> ForeignRoute(int seconds, double lat, double lng, double knots,
+                                     const DateTime& start, const std::vector<int>& noFix = {});
+
+// "$<talker>RMC,..." / "$<talker>GGA,..." with a checksum (a wrong one when badChecksum).
+std::string ForeignRmc(const ForeignFix& f, const std::string& talker = "GP",
+                       bool badChecksum = false);
+std::string ForeignGga(const ForeignFix& f, const std::string& talker = "GP");
+
+// The "free" + "GPS " box of one fix. Layouts: the time block at box + 0x10, + 0x30 (with three
+// int32 accelerometer values after the fix) or + 0x40 with floats, or at + 0x10 with doubles.
+enum class GpsBoxLayout { At10, At30WithAccel, At40, Doubles };
+std::string GpsBox(const ForeignFix& f, GpsBoxLayout layout, const std::int32_t accelMilliG[3]);
+
+// Appends the GPS boxes to a recording written by WriteRecording (its "moov" must be last):
+// a "gps " index in "moov" (with or without the version word and count, or none at all) and an
+// "mdat" holding the boxes.
+enum class GpsIndex { WithHeader, PairsOnly, None };
+bool AppendGpsBoxes(const std::string& path, const std::vector<std::string>& boxes, GpsIndex index,
+                    std::string* error);
+
+// The "gps " stream: "[ms]$..RMC" and "[ms]$..GGA" lines, NUL-terminated, the stamps on the
+// camera's clock starting at clockMs.
+std::string StampedNmea(const std::vector<ForeignFix>& fixes, std::int64_t clockMs,
+                        const std::string& talker = "GN");
+// The "3gf " stream: 10-byte records (ms, three int16 axes at 128 per g), ten 0xFF at the end.
+struct AxisSample {
+    std::uint32_t ms = 0;
+    double x = 0, y = 0, z = 0;  // g
+};
+std::string ThreeAxisRecords(const std::vector<AxisSample>& samples);
+// Appends a top-level "free" box of tagged blocks {length, tag, data} to a file.
+bool AppendTaggedFreeBox(const std::string& path,
+                         const std::vector<std::pair<std::string, std::string>>& blocks,
+                         std::string* error);
+
+// Writes a whole file.
+bool WriteBytes(const std::string& path, const std::string& bytes, std::string* error);
 
 }  // namespace nv::recgen
