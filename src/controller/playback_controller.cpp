@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/geo_position.h"
 #include "base/layout_table.h"
 #include "base/startup.h"
 #include "base/ui_text.h"
@@ -853,7 +854,7 @@ void PlaybackController::MapMove(int s) {
     const auto& p = telemetry_.positions;
     if (s < 0 || s >= int(p.size())) return;
     const GpsPosition& pos = p[size_t(s)];
-    if (!(pos.latitude > 10 && pos.longitude > 10)) return;
+    if (!IsFixPosition(pos.latitude, pos.longitude)) return;
     for (MapWindow m : {MapWindow::kSmall, MapWindow::kLarge}) {
         if (view_.MapExists(m)) view_.ShowMapPosition(m, pos.latitude, pos.longitude);
     }

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/geo_position.h"
+
 namespace nv {
 
 namespace {
@@ -34,7 +36,7 @@ std::vector<Point> ValidFixes(const Telemetry& t) {
     std::vector<Point> points;
     for (std::size_t s = 0; s < t.positions.size(); ++s) {
         const GpsPosition& p = t.positions[s];
-        if (p.latitude == 0.0 || p.longitude == 0.0) continue;
+        if (!IsFixPosition(p.latitude, p.longitude)) continue;
         points.push_back({p, s < t.fixTimes.size() ? t.fixTimes[s] : FixTime{}, t.speeds[s]});
     }
     return points;
