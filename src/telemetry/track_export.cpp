@@ -66,8 +66,10 @@ std::string Gpx(const Telemetry& t, const std::string& name) {
         "  <trk>\n    <name>" +
         XmlEscape(name) + "</name>\n    <trkseg>\n";
     for (const Point& p : ValidFixes(t)) {
-        out += Printf("      <trkpt lat=\"%.6f\" lon=\"%.6f\">", p.position.latitude,
-                      p.position.longitude);
+        // GPX takes the date line as -180 only (its longitudes stop short of 180).
+        double lon = p.position.longitude;
+        if (lon >= 179.9999995) lon -= 360.0;
+        out += Printf("      <trkpt lat=\"%.6f\" lon=\"%.6f\">", p.position.latitude, lon);
         if (p.time.valid) out += "<time>" + IsoTime(p.time) + "</time>";
         out += "</trkpt>\n";
     }
