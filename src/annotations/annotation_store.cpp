@@ -107,8 +107,10 @@ AnnotationStore::AnnotationStore(int busyTimeoutMs) {
 }
 
 bool AnnotationStore::LoadAnnotations(const std::string& root, const std::string& folder,
-                                      double recId, int durationSec) {
+                                      double recId, int durationSec, InfoWrites writes) {
     const std::string path = root + folder + kInfoFileName;
+    path_ = path;
+    storeDeferred_ = false;
     recIdText_ = FormatRecId(recId);
     memo_.clear();
     flags_.reset();
@@ -118,6 +120,22 @@ bool AnnotationStore::LoadAnnotations(const std::string& root, const std::string
     // damaged database would be, moved aside.
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return false;
+    if (writes == InfoWrites::kOnFirstStore) {
+        storeDeferred_ = true;
+        if (IsRegularFile(path)) {
+            try {
+                db_.open(path, /*create=*/false);
+                CppSQLite3Query memoRow = db_.query(kSelectMemo, {recIdText_});
+                if (!memoRow.atEnd()) memo_ = memoRow.columnText(1);
+            } catch (const CppSQLite3Exception&) {
+                memo_.clear();
+            }
+            ReadBookmarkFlags(durationSec);
+        }
+        // Whatever could not be read counts as nothing stored yet.
+        if (!flags_) flags_.emplace(static_cast<std::size_t>(BookmarkSlotCount(durationSec)), 0);
+        return true;
+    }
     try {
         db_.open(path);
         CppSQLite3Query memoRow = db_.query(kSelectMemo, {recIdText_});
@@ -155,6 +173,23 @@ bool AnnotationStore::RecoverAnnotations(int errorCode, const std::string& path)
     }
 }
 
+bool AnnotationStore::ReadyForStore() {
+    if (!storeDeferred_) return true;
+    CloseQuietly(db_);
+    try {
+        db_.open(path_);
+        CppSQLite3Query memoRow = db_.query(kSelectMemo, {recIdText_});
+        if (memoRow.atEnd()) {
+            memoRow.release();
+            db_.query(kInsertMemo, {recIdText_});
+        }
+    } catch (const CppSQLite3Exception& error) {
+        if (!RecoverAnnotations(error.code(), path_)) return false;
+    }
+    storeDeferred_ = false;
+    return true;
+}
+
 void AnnotationStore::ReadBookmarkFlags(int durationSec) {
     try {
         flags_.emplace(static_cast<std::size_t>(BookmarkSlotCount(durationSec)), 0);
@@ -188,6 +223,7 @@ std::optional<std::vector<int>> AnnotationStore::ReadBookmarkPositions() {
 }
 
 int AnnotationStore::AddBookmark(int position) {
+    if (!ReadyForStore()) return 0;
     try {
         db_.query(
             "INSERT INTO velmora_tbl_rec_bookmark ( RecId, TimeIndex, ReadId ) VALUES ( ?, ?, '' )",
@@ -202,11 +238,15 @@ int AnnotationStore::AddBookmark(int position) {
 }
 
 int AnnotationStore::RemoveBookmark(int position) {
-    try {
-        db_.query("DELETE FROM velmora_tbl_rec_bookmark WHERE RecId = ? AND TimeIndex = ?",
-                  {recIdText_, FormatTimeIndex(position)});
-    } catch (const CppSQLite3Exception&) {
-        return 0;
+    // With nothing stored yet there is nothing to remove, and the folder stays as it was.
+    if (!(storeDeferred_ && !IsRegularFile(path_))) {
+        if (!ReadyForStore()) return 0;
+        try {
+            db_.query("DELETE FROM velmora_tbl_rec_bookmark WHERE RecId = ? AND TimeIndex = ?",
+                      {recIdText_, FormatTimeIndex(position)});
+        } catch (const CppSQLite3Exception&) {
+            return 0;
+        }
     }
     if (flags_ && position >= 0 && static_cast<std::size_t>(position) < flags_->size()) {
         (*flags_)[static_cast<std::size_t>(position)] = 0;
@@ -215,6 +255,7 @@ int AnnotationStore::RemoveBookmark(int position) {
 }
 
 int AnnotationStore::SaveMemo(const std::string& text) {
+    if (!ReadyForStore()) return 0;
     try {
         db_.query("UPDATE velmora_tbl_rec_memo SET RecMemo = ? WHERE RecId = ?",
                   {text, recIdText_});
@@ -226,6 +267,7 @@ int AnnotationStore::SaveMemo(const std::string& text) {
 }
 
 void AnnotationStore::CloseAnnotations() {
+    storeDeferred_ = false;
     CloseQuietly(db_);
 }
 

@@ -32,6 +32,10 @@ std::int32_t ScanGeneration();
 // Number of bookmark flags of a recording: one per second, or 100 when shorter than a second.
 int BookmarkSlotCount(int durationSec);
 
+// When a recording's "info" may be written: at once (a card's recording), or only when the user
+// stores a bookmark or a memo (a file opened by itself, whose folder is not ours to change).
+enum class InfoWrites { kAtLoad, kOnFirstStore };
+
 // The playback side: one connection, open while a recording is loaded.
 class AnnotationStore {
   public:
@@ -42,8 +46,10 @@ class AnnotationStore {
     // an "info" that is not a database is kept as "info.bak" and replaced by a new one. Reads
     // the memo and the bookmark flags. Never throws: when nothing can be read the memo is
     // empty, there are no flags and the result is false.
+    // With kOnFirstStore an "info" that is there is only read, a missing one stays missing,
+    // and either is made ready as above by the first bookmark or memo stored.
     bool LoadAnnotations(const std::string& root, const std::string& folder, double recId,
-                         int durationSec);
+                         int durationSec, InfoWrites writes = InfoWrites::kAtLoad);
     // 1 on success, 0 on a database error (flags unchanged).
     int AddBookmark(int position);
     int RemoveBookmark(int position);
@@ -62,10 +68,14 @@ class AnnotationStore {
 
   private:
     bool RecoverAnnotations(int errorCode, const std::string& path);
+    // Opens the "info" for writing, made ready, when the load left that to the first store.
+    bool ReadyForStore();
     void ReadBookmarkFlags(int durationSec);
 
     CppSQLite3DB db_;
     std::string recIdText_;
+    std::string path_;
+    bool storeDeferred_ = false;
     std::string memo_;
     std::optional<std::vector<std::uint8_t>> flags_;
 };

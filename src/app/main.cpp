@@ -1,8 +1,9 @@
 // nuvoviewer: the desktop viewer.
 //
-//   nuvoviewer [FOLDER]              run the viewer; with a folder, load it at start
+//   nuvoviewer [FOLDER|FILE]         run the viewer; with a folder, load it at start; with a
+//                                    video file, play that file by itself
 //   --play BASENAME                  after loading, open that recording
-//   --start SECONDS                  with --play, seek there and keep playing
+//   --start SECONDS                  with --play or a FILE, seek there and keep playing
 //   --large-map                      show the large map window instead of the small one
 //   --screenshot FILE                when the start-up work is done (and the shown maps have
 //                                    their tiles, at most 10 s), save what the viewer shows as
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
@@ -122,17 +124,20 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(
         "Viewer for two-camera car recorder recordings.\n"
         "With FOLDER, the viewer loads that recordings folder at start, as if it had been "
-        "chosen with the folder button.");
+        "chosen with the folder button. With FILE, a video file of any name, it plays that file "
+        "by itself: its folder is not scanned, and nothing is written there unless a bookmark "
+        "or memo is stored.");
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument("FOLDER", "Recordings folder to load at start (optional).",
-                                 "[FOLDER]");
+    parser.addPositionalArgument(
+        "FOLDER|FILE", "Recordings folder to load, or video file to play, at start (optional).",
+        "[FOLDER|FILE]");
     const QCommandLineOption play("play",
                                   "After loading FOLDER, open the listed recording with this "
                                   "base name (for example 20240101_120000_N1).",
                                   "BASENAME");
-    const QCommandLineOption start("start", "With --play, seek to this second and keep playing.",
-                                   "SECONDS");
+    const QCommandLineOption start(
+        "start", "With --play or a FILE, seek to this second and keep playing.", "SECONDS");
     const QCommandLineOption screenshot(
         "screenshot",
         "When the start-up work is done (with --play, once the start second is shown, and once "
@@ -197,10 +202,12 @@ int main(int argc, char** argv) {
 
     const QStringList args = parser.positionalArguments();
     if (args.size() > 1) {
-        std::fprintf(stderr, "nuvoviewer: one folder at most\n");
+        std::fprintf(stderr, "nuvoviewer: one folder or file at most\n");
         return 2;
     }
     const QString folder = args.value(0);
+    // A file given by a file manager or a desktop entry plays by itself at once.
+    const bool singleFile = !folder.isEmpty() && QFileInfo(folder).isFile();
     if (parser.isSet(play) && folder.isEmpty()) {
         std::fprintf(stderr, "nuvoviewer: --play needs a FOLDER\n");
         return 2;
@@ -209,8 +216,9 @@ int main(int argc, char** argv) {
     if (parser.isSet(start)) {
         bool ok = false;
         startSecond = parser.value(start).toInt(&ok);
-        if (!ok || startSecond < 0 || !parser.isSet(play)) {
-            std::fprintf(stderr, "nuvoviewer: --start takes a second (0 or more) with --play\n");
+        if (!ok || startSecond < 0 || !(parser.isSet(play) || singleFile)) {
+            std::fprintf(stderr,
+                         "nuvoviewer: --start takes a second (0 or more) with --play or a FILE\n");
             return 2;
         }
     }
@@ -256,9 +264,22 @@ int main(int argc, char** argv) {
     auto startUp = [&] {
         nv::PlaybackController& c = window.controller();
         if (parser.isSet(largeMap)) c.setMapSize("1");
-        if (!folder.isEmpty()) c.LoadFolder(folder.toStdString());
         bool playing = false;
-        if (parser.isSet(play)) {
+        if (singleFile) {
+            const QString path = QFileInfo(folder).absoluteFilePath();
+            if (!c.OpenFile(path.toStdString())) {
+                std::fprintf(stderr, "nuvoviewer: cannot play %s\n", qPrintable(folder));
+            }
+            playing = c.recordingOpen();
+            if (parser.isSet(play) && FindRow(c, parser.value(play)) < 0) {
+                std::fprintf(stderr, "nuvoviewer: %s is not listed\n",
+                             qPrintable(parser.value(play)));
+            }
+            if (playing && parser.isSet(start)) c.SeekFromBar(startSecond);
+        } else if (!folder.isEmpty()) {
+            c.LoadFolder(folder.toStdString());
+        }
+        if (parser.isSet(play) && !singleFile) {
             const int row = c.catalogue().empty() ? -1 : FindRow(c, parser.value(play));
             if (row < 0) {
                 std::fprintf(stderr, "nuvoviewer: %s is not listed\n",

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/geo_position.h"
 #include "base/layout_table.h"
 #include "base/startup.h"
 #include "base/ui_text.h"
@@ -340,7 +341,30 @@ bool PlaybackController::LoadFolder(const std::string& chosenPath) {
     return LoadChosenRoot();
 }
 
+bool PlaybackController::OpenFile(const std::string& path) {
+    std::string root;
+    std::optional<RecordingEntry> entry = SingleFileEntry(path, &root);
+    if (!entry) return false;
+    if (recordingOpen()) Stop();
+    SetControlMode(ControlMode::kEmpty);
+    root_ = root;
+    singleFile_ = true;
+    catalogue_ = {*entry};
+    currentEntry_ = -1;
+    currentRow_ = -1;
+    RefillList();
+    SetControlMode(ControlMode::kListed);
+    for (MapWindow m : {MapWindow::kSmall, MapWindow::kLarge}) {
+        if (view_.MapExists(m)) view_.CentreMap(m, kDefaultLatitude, kDefaultLongitude);
+    }
+    if (rowMap_.empty()) return false;
+    SelectRow(0);
+    OpenRow(0);
+    return recordingOpen();
+}
+
 bool PlaybackController::LoadChosenRoot() {
+    singleFile_ = false;
     SetControlMode(ControlMode::kEmpty);
     if (view_.RunLoadingWindow() != 1) return false;
     SetControlMode(ControlMode::kListed);
@@ -459,7 +483,8 @@ void PlaybackController::OpenRow(int row) {
             ForeignTelemetry foreign = ReadForeignTelemetry(RecordingPath(root_, e), durationSec_);
             if (!foreign.carrier.empty()) telemetry_ = std::move(foreign.telemetry);
         }
-        store_.LoadAnnotations(root_, e.folder, e.recId, durationSec_);
+        store_.LoadAnnotations(root_, e.folder, e.recId, durationSec_,
+                               singleFile_ ? InfoWrites::kOnFirstStore : InfoWrites::kAtLoad);
         view_.SetLabel(Label::kMemo, store_.memo());
         view_.SetEnabled(kIdMemo, true);
         ApplyEnabledStates();
@@ -492,7 +517,7 @@ int PlaybackController::OpenRecording() {
     if (mainEngine_.Open(path) != 1) return 0;
     durationSec_ = int(std::clamp<std::int64_t>(mainEngine_.GetDurationMs() / 1000, 0, INT32_MAX));
     view_.SetLabel(Label::kPosition, MinSec(0, durationSec_));
-    view_.SetLabel(Label::kFileName, e.baseName + ".mp4");
+    view_.SetLabel(Label::kFileName, RecordingFileName(e));
     if (speedIndex_ == kNormalSpeedIndex && view_.IsShown(kIdMute)) Unmute();
     const float rate = kSpeedTable[speedIndex_].rate;
     mainEngine_.SetRate(rate);
@@ -861,7 +886,7 @@ void PlaybackController::MapMove(int s) {
     const auto& p = telemetry_.positions;
     if (s < 0 || s >= int(p.size())) return;
     const GpsPosition& pos = p[size_t(s)];
-    if (!(pos.latitude > 10 && pos.longitude > 10)) return;
+    if (!IsFixPosition(pos.latitude, pos.longitude)) return;
     for (MapWindow m : {MapWindow::kSmall, MapWindow::kLarge}) {
         if (view_.MapExists(m)) view_.ShowMapPosition(m, pos.latitude, pos.longitude);
     }

@@ -170,6 +170,11 @@ class PlaybackController {
     // Sets a folder without the browser (start-up with a folder): loads it as the folder command
     // does after the browser. Returns true when recordings were listed.
     bool LoadFolder(const std::string& chosenPath);
+    // Opens one file by itself, whatever its name: it is the only listed recording and plays at
+    // once. Its folder is neither scanned nor remembered as the recordings folder, and its
+    // "info" is written only when a bookmark or memo is stored. False when the path is not a
+    // regular file or the file does not open.
+    bool OpenFile(const std::string& path);
     // Exit command: asks, saves the settings, closes the engines and ends the run (the view
     // removes the work files as it closes).
     void ExitViewer();
@@ -257,6 +262,7 @@ class PlaybackController {
     int layoutIndex_;
 
     std::string root_;
+    bool singleFile_ = false;  // root_ is the folder of a file opened by itself
     std::string lastRecordingsFolder_;
     std::vector<RecordingEntry> catalogue_;
     std::vector<int> rowMap_;

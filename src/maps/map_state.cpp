@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/geo_position.h"
+
 namespace nv {
 
 namespace {
@@ -131,7 +133,7 @@ std::string FormatCoordinate(double degrees) {
 }
 
 bool IsMapPosition(double latitude, double longitude) {
-    return latitude > 10 && longitude > 10;
+    return IsFixPosition(latitude, longitude);
 }
 
 std::optional<std::string> ScriptCallText(std::string_view name,

@@ -51,7 +51,7 @@ bool ApplyMapCallback(const MapCallback& callback, MapState& state);
 bool IsScriptNumber(std::string_view text);
 // A coordinate as the page receives it ("%f").
 std::string FormatCoordinate(double degrees);
-// Latitude and longitude that the map shows: both above 10 degrees.
+// Latitude and longitude that the map shows: a valid fix anywhere on the globe.
 bool IsMapPosition(double latitude, double longitude);
 
 // The script text of a call of a page function with text arguments, or nothing when the name is

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -200,7 +201,46 @@ bool FolderRecordingFilter::Accept(const std::string& fileName) {
 }
 
 std::string RecordingPath(const std::string& root, const RecordingEntry& entry) {
-    return root + entry.folder + entry.baseName + ".mp4";
+    return root + entry.folder + RecordingFileName(entry);
+}
+
+std::string RecordingFileName(const RecordingEntry& entry) {
+    return entry.fileName.empty() ? entry.baseName + ".mp4" : entry.fileName;
+}
+
+std::optional<RecordingEntry> SingleFileEntry(const std::string& path, std::string* root) {
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    const std::size_t slash = path.rfind('/');
+    *root = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+
+    const auto digits = [&name](std::size_t from, std::size_t count) {
+        return std::all_of(name.begin() + std::ptrdiff_t(from),
+                           name.begin() + std::ptrdiff_t(from + count),
+                           [](char c) { return c >= '0' && c <= '9'; });
+    };
+    const bool recorderName = IsRecordingName(name) && name.size() == kRecordingNameLength &&
+                              digits(0, 8) && name[8] == '_' && digits(9, 6) && name[15] == '_';
+    RecordingEntry entry;
+    if (recorderName) {
+        entry = MakeCatalogueEntry(name, {});
+    } else {
+        const std::size_t dot = name.rfind('.');
+        entry.baseName = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+        entry.kind = kKindNormal;
+        std::tm local{};
+        const std::time_t modified = info.st_mtime;
+        if (modified > 0 && ::localtime_r(&modified, &local)) {
+            entry.recId = (local.tm_year % 100) * 1e10 + (local.tm_mon + 1) * 1e8 +
+                          local.tm_mday * 1e6 + local.tm_hour * 1e4 + local.tm_min * 1e2 +
+                          local.tm_sec;
+        }
+    }
+    entry.fileName = name;
+    return entry;
 }
 
 RecordingEntry MakeCatalogueEntry(const std::string& fileName, const std::string& folder) {

@@ -23,6 +23,9 @@ struct RecordingEntry {
     std::string baseName;  // the file name without its last 4 characters
     double recId = 0;      // YYMMDDhhmmss
     std::uint8_t kind = kKindNormal;
+    // A file opened by itself keeps its own name here, whatever its extension; empty for the
+    // entries of a scan (baseName + ".mp4").
+    std::string fileName;
 };
 
 // What the walk collects, in walking order: relative folder (empty for the root, no trailing
@@ -43,8 +46,10 @@ class FolderRecordingFilter {
     std::string lastBaseName_;
 };
 
-// root + folder + baseName + ".mp4".
+// root + folder + baseName + ".mp4" (root + folder + fileName for a file opened by itself).
 std::string RecordingPath(const std::string& root, const RecordingEntry& entry);
+// The name shown for an entry: its file name.
+std::string RecordingFileName(const RecordingEntry& entry);
 // The catalogue entry of a collected file.
 RecordingEntry MakeCatalogueEntry(const std::string& fileName, const std::string& folder);
 // "/" appended unless the path is empty or already ends with one.
@@ -82,6 +87,13 @@ struct CatalogueScan {
     std::vector<std::string> unreadableFolders;  // relative; left untouched
     AnnotationBookkeeping annotations;
 };
+
+// The one entry of a regular file opened by itself, with its folder (ending with "/") in *root;
+// nothing when the path is not a regular file. A name in the recorder's pattern
+// (YYYYMMDD_hhmmss_K1.ext) gives its start and kind as in a scan. Any other name is a Normal
+// recording whose start is the file's modification time in local time (what a camera or an
+// editor leaves there: when the clip was made), or 0 when there is none.
+std::optional<RecordingEntry> SingleFileEntry(const std::string& path, std::string* root);
 
 CatalogueScan ScanCatalogue(const std::string& root, const ScanOptions& options = {},
                             const ScanObserver& observer = {});

@@ -18,7 +18,14 @@ std::string Chars(const std::string& text, std::size_t from, std::size_t count) 
 }  // namespace
 
 std::string ListRowText(const RecordingEntry& e, int languageIndex) {
-    const std::string& b = e.baseName;
+    // A file opened by itself, whatever its name, shows its start from its identifier's
+    // YYMMDDhhmmss (for a recorder's name the same digits as the name's).
+    std::string fromRecId;
+    if (!e.fileName.empty()) {
+        const std::string d = FormatRecId(e.recId);
+        fromRecId = "20" + d.substr(0, 6) + "_" + d.substr(6);
+    }
+    const std::string& b = fromRecId.empty() ? e.baseName : fromRecId;
     std::string text = std::to_string(int(e.kind));
     text += Chars(b, 2, 2) + "." + Chars(b, 4, 2) + "." + Chars(b, 6, 2) + " - ";
     text += Chars(b, 9, 2) + std::string(UiText(kTextHour, languageIndex));

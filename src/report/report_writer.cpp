@@ -1,5 +1,6 @@
 #include "report/report_writer.h"
 
+#include "base/geo_position.h"
 #include "base/ini_file.h"
 #include "maps/map_state.h"
 
@@ -68,7 +69,7 @@ ReportValues ReportValuesAt(const Telemetry& t, int s, const std::string& record
     }
     if (s >= 0 && s < int(t.positions.size())) {
         const GpsPosition& p = t.positions[size_t(s)];
-        v.hasGps = p.latitude != 0 && p.longitude != 0;
+        v.hasGps = IsFixPosition(p.latitude, p.longitude);
         v.latitude = p.latitude;
         v.longitude = p.longitude;
         v.speed = s < int(t.speeds.size()) ? t.speeds[size_t(s)] : 0;

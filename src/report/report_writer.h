@@ -18,7 +18,7 @@ struct ReportValues {
     int positionSec = 0;
     bool hasGSensor = false;
     std::int32_t gx = 0, gy = 0, gz = 0;
-    bool hasGps = false;  // the second has a position (latitude and longitude non-zero)
+    bool hasGps = false;  // the second has a valid fix
     double latitude = 0, longitude = 0;
     std::int32_t speed = 0;
     std::string memo;  // UTF-8; a line feed (or CR LF) is a line break

@@ -54,13 +54,8 @@ Telemetry SeriesToTelemetry(const TelemetrySeries& series, int durationSec) {
             t.positions[s] = f->position;
             t.fixTimes[s] = f->time;
             if (previous) {
-                // The formula uses only the longitude difference, but takes a destination
-                // below 1 degree in both axes for a missing fix: a whole turn east keeps
-                // southern and western fixes out of that rule.
-                GpsPosition from = *previous, to = f->position;
-                if (to.longitude < 1.0) from.longitude += 360.0, to.longitude += 360.0;
                 // Evaluated once, the formula goes negative for points far apart.
-                const double d = GeodesicDistance(from, to);
+                const double d = GeodesicDistance(*previous, f->position);
                 if (d > 0.0) t.distanceMeters += d;
             }
             previous = &f->position;

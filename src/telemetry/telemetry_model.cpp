@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 
+#include "base/geo_position.h"
+
 namespace nv {
 
 namespace {
@@ -75,9 +77,17 @@ std::int32_t DecimalTimes10000(std::string_view text) {
     return static_cast<std::int32_t>(std::clamp<long long>(n, INT32_MIN, INT32_MAX));
 }
 
+// ddmm.mmmm x 10000 (or dddmm.mmmm x 10000) in decimal degrees.
 double DegreesFromN(std::int32_t n) {
-    if (n <= 10) return 0.0;
     return n / 1000000 + (n % 1000000) / 60.0 / 10000.0;
+}
+
+// The hemisphere letter after a coordinate's comma: S and W count down from the equator and
+// the prime meridian; anything else (N, E, a missing letter) counts up, as our recorder wrote.
+double HemisphereSign(std::string_view text, std::size_t comma, char negative) {
+    return comma != std::string_view::npos && comma + 1 < text.size() && text[comma + 1] == negative
+               ? -1.0
+               : 1.0;
 }
 
 // Text between begin and the first "," found from searchFrom on (or the end of the text).
@@ -155,11 +165,15 @@ std::optional<RmcFix> ParseRmcRecord(std::string_view text) {
     }
     fix.latitudeN = DecimalTimes10000(latText);
     fix.longitudeN = DecimalTimes10000(lngText);
-    fix.position = {DegreesFromN(fix.latitudeN), DegreesFromN(fix.longitudeN)};
-    // A position off the globe is garbage, not a fix: no position, distance or speed from it.
-    if (fix.position.latitude > 90.0 || fix.position.longitude > 180.0) return std::nullopt;
+    // NMEA writes magnitudes and a letter; a signed field is garbage.
+    if (fix.latitudeN < 0 || fix.longitudeN < 0) return std::nullopt;
+    fix.position = {HemisphereSign(text, latComma, 'S') * DegreesFromN(fix.latitudeN),
+                    HemisphereSign(text, lngComma, 'W') * DegreesFromN(fix.longitudeN)};
+    // A position off the globe is garbage, and 0, 0 is a receiver without a fix: no position,
+    // distance or speed from either.
+    if (!IsFixPosition(fix.position.latitude, fix.position.longitude)) return std::nullopt;
 
-    if (fix.latitudeN > 0 && fix.longitudeN > 0 && lngComma != std::string_view::npos) {
+    if (lngComma != std::string_view::npos) {
         std::size_t speedComma = 0;
         const std::string_view knots = FieldAt(text, lngComma + 3, lngComma + 4, &speedComma);
         fix.speedKmh = TruncateToInt(DecimalValue(knots) * 1.852);
@@ -188,7 +202,7 @@ double GeodesicDistance(const GpsPosition& from, const GpsPosition& to) {
     const double lat1 = from.latitude, lng1 = from.longitude;
     const double lat2 = to.latitude, lng2 = to.longitude;
     if (lat1 == lat2 && lng1 == lng2) return 0.0;
-    if (lat2 < 1 && lng2 < 1) return 0.0;
+    if (!IsFixPosition(lat1, lng1) || !IsFixPosition(lat2, lng2)) return 0.0;
 
     constexpr double kB = 6356752.31414091;
     constexpr double kA2MinusB2 = 272331607433.1797;
@@ -243,7 +257,7 @@ Telemetry LoadTelemetry(IMetadataReader& reader, int durationSec, TelemetryLoadS
         t.fixTimes.assign(n, {});
 
         long long lastGSecond = -1, lastGpsSecond = -1;
-        GpsPosition previous;
+        std::optional<GpsPosition> previous;
         long long speedSum = 0, speedCount = 0;
         std::uint8_t buffer[kRecordBufferSize];
         int failuresInARow = 0;
@@ -285,11 +299,10 @@ Telemetry LoadTelemetry(IMetadataReader& reader, int durationSec, TelemetryLoadS
                 if (!fix) continue;
                 t.positions[s] = fix->position;
                 t.fixTimes[s] = fix->time;
-                if (previous.latitude > 10.0 && previous.longitude > 10.0 && fix->latitudeN > 10 &&
-                    fix->longitudeN > 10) {
+                if (previous) {
                     // The formula, evaluated once, goes negative for points over a quarter of
                     // the globe apart; a trip never gets shorter.
-                    const double d = GeodesicDistance(previous, fix->position);
+                    const double d = GeodesicDistance(*previous, fix->position);
                     if (d > 0.0) t.distanceMeters += d;
                 }
                 previous = fix->position;

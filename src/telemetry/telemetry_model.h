@@ -41,9 +41,9 @@ struct Telemetry {
     // durationSec + 1 elements each, or empty when durationSec <= 0.
     std::vector<GSensorSample> gSensorSamples;
     std::vector<std::int32_t> gLevels;
-    std::vector<std::int32_t> speeds;  // km/h
-    std::vector<GpsPosition> positions;
-    std::vector<FixTime> fixTimes;  // for track export only
+    std::vector<std::int32_t> speeds;    // km/h
+    std::vector<GpsPosition> positions;  // 0, 0 where the second has no valid fix
+    std::vector<FixTime> fixTimes;       // for track export only
     // durationSec + 1 elements, or 101 when durationSec is 0.
     std::vector<std::int32_t> timelineX;
 
@@ -74,9 +74,9 @@ std::vector<std::int32_t> ComputeTimeline(int* durationSec, int width = kTimelin
 // Distance in metres on the GRS 80 ellipsoid: Vincenty's inverse formula evaluated once.
 double GeodesicDistance(const GpsPosition& from, const GpsPosition& to);
 
-// One RMC fix read at the recorder's fixed character positions. Empty when the record is not a
-// valid fix (shorter than 51 characters, no "$GPRMC", status not "A", a latitude beyond 90 or a
-// longitude beyond 180 degrees).
+// One RMC fix read at the recorder's fixed character positions, south and west negative. Empty
+// when the record is not a valid fix: shorter than 51 characters, no "$GPRMC", status not "A", a
+// position off the globe, or 0, 0.
 struct RmcFix {
     GpsPosition position;
     std::int32_t latitudeN = 0;  // ddmm.mmmm x 10000, truncated

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/geo_position.h"
+
 namespace nv {
 
 namespace {
@@ -34,7 +36,7 @@ std::vector<Point> ValidFixes(const Telemetry& t) {
     std::vector<Point> points;
     for (std::size_t s = 0; s < t.positions.size(); ++s) {
         const GpsPosition& p = t.positions[s];
-        if (p.latitude == 0.0 || p.longitude == 0.0) continue;
+        if (!IsFixPosition(p.latitude, p.longitude)) continue;
         points.push_back({p, s < t.fixTimes.size() ? t.fixTimes[s] : FixTime{}, t.speeds[s]});
     }
     return points;
@@ -64,8 +66,10 @@ std::string Gpx(const Telemetry& t, const std::string& name) {
         "  <trk>\n    <name>" +
         XmlEscape(name) + "</name>\n    <trkseg>\n";
     for (const Point& p : ValidFixes(t)) {
-        out += Printf("      <trkpt lat=\"%.6f\" lon=\"%.6f\">", p.position.latitude,
-                      p.position.longitude);
+        // GPX takes the date line as -180 only (its longitudes stop short of 180).
+        double lon = p.position.longitude;
+        if (lon >= 179.9999995) lon -= 360.0;
+        out += Printf("      <trkpt lat=\"%.6f\" lon=\"%.6f\">", p.position.latitude, lon);
         if (p.time.valid) out += "<time>" + IsoTime(p.time) + "</time>";
         out += "</trkpt>\n";
     }

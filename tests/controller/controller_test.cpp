@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/time.h>
+
+#include <ctime>
 #include <filesystem>
 
 #include "base/settings.h"
@@ -635,6 +638,86 @@ TEST(ControllerOpen, SecondCameraOfTheRecordingBeforeStaysAway) {
     EXPECT_FALSE(rig.view.timers.count(kTimerSecondCamera));
     rig.controller.Timer(kTimerSecondCamera);  // a tick already under way shows nothing
     EXPECT_FALSE(rig.view.secondCamera);
+}
+
+// A file opened by itself, whatever its name: the one listed recording, played at once, and its
+// folder (here a card's, with an "info" of its own) left exactly as it was until the user
+// stores something.
+TEST(ControllerFile, AFileOfAnyNamePlaysByItselfAndLeavesItsFolderAlone) {
+    ControllerRig rig;
+    auto& c = rig.controller;
+    const std::string folder = rig.card / "NORMAL";
+    const std::string file = folder + "/drive.mp4";
+    test::WriteFile(file, "");
+    std::tm made{};
+    made.tm_year = 2023 - 1900;
+    made.tm_mon = 4;
+    made.tm_mday = 6;
+    made.tm_hour = 7;
+    made.tm_min = 8;
+    made.tm_sec = 9;
+    made.tm_isdst = -1;
+    const timeval times[2] = {{std::mktime(&made), 0}, {std::mktime(&made), 0}};
+    ASSERT_EQ(::utimes(file.c_str(), times), 0);
+
+    ASSERT_TRUE(c.OpenFile(file));
+    EXPECT_EQ(c.mode(), ControlMode::kPlaying);
+    EXPECT_EQ(rig.engine.opened.back(), file);
+    EXPECT_EQ(c.recordingsRoot(), folder + "/");
+    ASSERT_EQ(c.catalogue().size(), 1u);
+    const RecordingEntry& e = c.catalogue()[0];
+    EXPECT_EQ(e.baseName, "drive");
+    EXPECT_EQ(e.kind, kKindNormal);
+    EXPECT_EQ(FormatRecId(e.recId), "230506070809");  // the modification time
+    ASSERT_EQ(rig.view.list.rows.size(), 1u);
+    EXPECT_EQ(ShownRowText(rig.view.list.rows[0].text), "23.05.06 - 07h08m09s");
+    EXPECT_EQ(rig.view.labels[Label::kFileName], "drive.mp4");
+    EXPECT_EQ(c.lastRecordingsFolder(), "");  // not taken for the card's folder
+    const std::string info = folder + "/info";
+    EXPECT_FALSE(std::filesystem::exists(info));
+    // Removing a bookmark that was never stored writes nothing either.
+    EXPECT_EQ(c.annotations().RemoveBookmark(1), 1);
+    EXPECT_FALSE(std::filesystem::exists(info));
+    // The end of the file ends the list.
+    rig.engine.position = Ticks(int(rig.engine.durationMs / 1000));
+    c.Timer(kTimerPosition);
+    EXPECT_EQ(c.mode(), ControlMode::kListed);
+    EXPECT_FALSE(std::filesystem::exists(info));
+
+    // A bookmark stored is what makes the "info", and it is there the next time.
+    c.OpenRow(0);
+    ASSERT_EQ(c.annotations().AddBookmark(2), 1);
+    ASSERT_TRUE(std::filesystem::exists(info));
+    ASSERT_EQ(c.annotations().SaveMemo("kept"), 1);
+    c.Stop();
+    ASSERT_TRUE(c.OpenFile(file));
+    EXPECT_EQ(c.annotations().memo(), "kept");
+    ASSERT_TRUE(c.annotations().bookmarkFlags());
+    EXPECT_EQ((*c.annotations().bookmarkFlags())[2], 1);
+
+    // A card's "info" is neither swept nor given rows by a file opened beside it.
+    c.Stop();
+    const std::string before = test::ReadFile(info);
+    test::WriteFile(folder + "/other.mov", "");
+    ASSERT_TRUE(c.OpenFile(folder + "/other.mov"));
+    EXPECT_EQ(rig.view.labels[Label::kFileName], "other.mov");
+    c.Stop();
+    EXPECT_EQ(test::ReadFile(info), before);
+}
+
+TEST(ControllerFile, OnlyARegularFileOpens) {
+    ControllerRig rig;
+    auto& c = rig.controller;
+    EXPECT_FALSE(c.OpenFile(rig.card / "NORMAL"));
+    EXPECT_FALSE(c.OpenFile(rig.card / "missing.mp4"));
+    EXPECT_FALSE(c.OpenFile(""));
+    EXPECT_EQ(c.mode(), ControlMode::kEmpty);
+    EXPECT_TRUE(rig.engine.opened.empty());
+    // A recorder's name keeps its own start and kind.
+    ASSERT_TRUE(c.OpenFile(rig.card / "NORMAL/20240101_120200_E1.mp4"));
+    EXPECT_EQ(c.catalogue()[0].kind, kKindEvent);
+    EXPECT_EQ(FormatRecId(c.catalogue()[0].recId), "240101120200");
+    EXPECT_FALSE(std::filesystem::exists(rig.card / "NORMAL/info"));
 }
 
 TEST(ControllerJump, JumpToSecondPausesThere) {

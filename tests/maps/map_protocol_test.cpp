@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -102,11 +103,23 @@ TEST(MapScript, CoordinatesAndTheMapsRule) {
         EXPECT_EQ(TrackText({{48.137, 11.575}}), "48.137000,11.575000");
         test::UseCLocale();
     }
-    EXPECT_TRUE(IsMapPosition(37.5, 126.8));
-    EXPECT_FALSE(IsMapPosition(9.5, 126.8));
-    EXPECT_FALSE(IsMapPosition(37.5, 10.0));
-    EXPECT_EQ(TrackText({{37.5, 126.8}, {9.5, 126.8}, {0, 0}, {37.6, 126.9}}),
-              "37.500000,126.800000;37.600000,126.900000");
+    // Anywhere on the globe but 0, 0 (a receiver without a fix).
+    const struct {
+        double latitude, longitude;
+        bool shown;
+    } positions[] = {
+        {37.5, 126.8, true}, {-33.9, 151.2, true}, {40.7, -74.0, true}, {-22.9, -43.2, true},
+        {0.0, 32.5, true},   {51.5, 0.0, true},    {9.5, 10.0, true},   {90.0, -180.0, true},
+        {0.0, 0.0, false},   {-0.0, 0.0, false},   {90.1, 10.0, false}, {10.0, -180.1, false},
+        {NAN, 126.8, false},
+    };
+    for (const auto& p : positions) {
+        EXPECT_EQ(IsMapPosition(p.latitude, p.longitude), p.shown)
+            << p.latitude << "," << p.longitude;
+    }
+    EXPECT_EQ(TrackText({{37.5, 126.8}, {-9.5, -0.5}, {0, 0}, {37.6, 126.9}}),
+              "37.500000,126.800000;-9.500000,-0.500000;37.600000,126.900000");
+    EXPECT_TRUE(ScriptCallText("moveMap", {FormatCoordinate(-33.9), FormatCoordinate(-70.6)}));
 }
 
 TEST(MapSettingsTest, DefaultsAndSection) {

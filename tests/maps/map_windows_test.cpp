@@ -377,11 +377,13 @@ void MapWindowsTest::positionsTheMapCannotShowAreNeverSent() {
     Single s(Provider::kKeyless, MapPageVariant::kKeyless);
     QVERIFY(s.WaitReady());
     const int calls = s.window->webPage().callCount();
-    QVERIFY(!s.window->ShowPosition(9.5, 126.8));
-    QVERIFY(!s.window->ShowPosition(37.5, 0.0));
+    QVERIFY(!s.window->ShowPosition(0.0, 0.0));  // no fix
+    QVERIFY(!s.window->ShowPosition(91.0, 126.8));
+    QVERIFY(!s.window->ShowPosition(37.5, 180.5));
     QCOMPARE(s.window->webPage().callCount(), calls);
     QVERIFY(s.window->ShowPosition(37.5, 126.8));
-    QCOMPARE(s.window->webPage().callCount(), calls + 1);
+    QVERIFY(s.window->ShowPosition(-34.6, -58.4));  // south and west
+    QCOMPARE(s.window->webPage().callCount(), calls + 2);
 }
 
 void MapWindowsTest::keysNeverReachThePage() {

@@ -105,6 +105,31 @@ TEST(Report, OneCameraWithoutSensorOrGps) {
     EXPECT_EQ(html, expected);
 }
 
+TEST(Report, PositionsAnywhereOnTheGlobeSignedDecimalDegrees) {
+    Telemetry t;
+    t.durationSec = 3;
+    t.gSensorSamples.assign(4, {});
+    t.speeds = {30, 40, 50, 0};
+    t.positions = {{-34.5, -58.3833333}, {0.0, 32.5}, {0.0, 0.0}, {}};
+    const struct {
+        int second;
+        const char* latitude;
+        const char* longitude;
+    } cases[] = {
+        {0, "<td>-34.500000</td>\n", "<td bgcolor=\"#E7E7E7\">-58.383333</td>\n"},
+        {1, "<td>0.000000</td>\n", "<td bgcolor=\"#E7E7E7\">32.500000</td>\n"},
+        {2, "<td>No GPS Info</td>\n", "<td>No GPS Info</td>\n"},  // 0, 0: no fix
+    };
+    for (const auto& c : cases) {
+        const ReportValues v = ReportValuesAt(t, c.second, "drive.mp4", "", 1, 1);
+        const std::string html = ReportHtml(v);
+        EXPECT_NE(html.find(std::string(" Latitude</td>\n") + c.latitude), std::string::npos)
+            << c.second;
+        EXPECT_NE(html.find(std::string(" Longitude</td>\n") + c.longitude), std::string::npos)
+            << c.second;
+    }
+}
+
 TEST(Report, TitlesInBothLanguages) {
     ReportValues v = TwoCameras();
     EXPECT_NE(ReportHtml(v).find("<strong>&nbsp;2010 / 07 / 15&nbsp;-&nbsp;14h&nbsp;30m&nbsp;15s&"

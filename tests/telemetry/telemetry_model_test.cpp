@@ -19,9 +19,10 @@ const std::string kRmcLongTime =
     "G$GPRMC,123519.000,A,3730.1234,N,12647.3599,E,022.4,084.4,230394,003.1,W*6A";
 
 // An RMC record at a position (ddmm.mmmm / dddmm.mmmm texts) with a speed in knots.
-std::string Rmc(const char* lat, const char* lng, const char* knots, char status = 'A') {
-    return std::string("G$GPRMC,010203.00,") + status + "," + lat + ",N," + lng + ",E," + knots +
-           ",000.0,010124,,,A*00";
+std::string Rmc(const char* lat, const char* lng, const char* knots, char status = 'A',
+                char ns = 'N', char ew = 'E') {
+    return std::string("G$GPRMC,010203.00,") + status + "," + lat + "," + ns + "," + lng + "," +
+           ew + "," + knots + ",000.0,010124,,,A*00";
 }
 
 Telemetry Load(std::vector<FakeRecord> records, int durationSec) {
@@ -74,12 +75,35 @@ TEST(TelemetryTest, RmcFieldsAtFixedPositions) {
     EXPECT_FALSE(ParseRmcRecord(Rmc("3730.1234", "12647.3599", "10.0", 'V')));
     EXPECT_FALSE(ParseRmcRecord("G$GPRMC,123519.00,A,3730.1234,N,12647.3599,E,022"));
     EXPECT_FALSE(ParseRmcRecord("G$GPGGA,123519.00,A,3730.1234,N,12647.3599,E,022.4,084.4,2303"));
-    // Hemisphere letters are not read: south and west count as north and east.
-    const auto south = ParseRmcRecord(
-        "G$GPRMC,123519.00,A,3730.1234,S,12647.3599,W,022.4,084.4,230394,003.1,W*6A");
-    ASSERT_TRUE(south);
-    EXPECT_GT(south->position.latitude, 37.0);
-    EXPECT_GT(south->position.longitude, 126.0);
+}
+
+TEST(TelemetryTest, HemisphereLettersGiveTheSigns) {
+    const double lat = 37 + 30.1234 / 60, lng = 126 + 47.3599 / 60;
+    const struct {
+        char ns, ew;
+        double latitude, longitude;
+    } cases[] = {
+        {'N', 'E', lat, lng},   {'S', 'E', -lat, lng}, {'N', 'W', lat, -lng},
+        {'S', 'W', -lat, -lng}, {'?', ' ', lat, lng},  // not a letter for south or west
+    };
+    for (const auto& c : cases) {
+        const std::string record = std::string("G$GPRMC,123519.00,A,3730.1234,") + c.ns +
+                                   ",12647.3599," + c.ew + ",022.4,084.4,230394,003.1,W*6A";
+        SCOPED_TRACE(record);
+        const auto fix = ParseRmcRecord(record);
+        ASSERT_TRUE(fix);
+        EXPECT_NEAR(fix->position.latitude, c.latitude, 1e-9);
+        EXPECT_NEAR(fix->position.longitude, c.longitude, 1e-9);
+        EXPECT_EQ(fix->speedKmh, 41);
+    }
+    // On the equator or the prime meridian a fix is still a fix; 0, 0 is a receiver without one.
+    EXPECT_TRUE(ParseRmcRecord(Rmc("0000.0000", "03000.0000", "10.0")));
+    EXPECT_TRUE(ParseRmcRecord(Rmc("5130.0000", "00000.0000", "10.0", 'A', 'N', 'W')));
+    EXPECT_FALSE(ParseRmcRecord(Rmc("0000.0000", "00000.0000", "10.0")));
+    EXPECT_FALSE(ParseRmcRecord(Rmc("0000.0000", "00000.0000", "10.0", 'A', 'S', 'W')));
+    EXPECT_FALSE(ParseRmcRecord(Rmc("", "", "10.0")));
+    // NMEA writes magnitudes: a signed field is garbage.
+    EXPECT_FALSE(ParseRmcRecord(Rmc("-3730.0000", "12647.0000", "10.0")));
 }
 
 TEST(TelemetryTest, GarbledRecordsStayWithinTheirBytes) {
@@ -118,18 +142,51 @@ TEST(TelemetryTest, GpsSecondTakenEvenByAnInvalidFix) {
     EXPECT_EQ(t.speeds[4], 18);
 }
 
-TEST(TelemetryTest, DistanceFollowsTheTenDegreeRule) {
-    // 0.001 degree of latitude is 0.06 minutes.
-    const Telemetry north = Load(
-        {{0, Rmc("3730.0000", "12647.0000", "0")}, {1000, Rmc("3730.0600", "12647.0000", "0")}}, 2);
-    EXPECT_NEAR(north.distanceMeters, 111.0, 1.0);
+TEST(TelemetryTest, DistanceAnywhereOnTheGlobe) {
+    // 0.001 degree of latitude is 0.06 minutes; of longitude at 51.5 degrees about 69.4 m.
+    const struct {
+        const char* name;
+        std::string first, second;
+        double metres;
+    } cases[] = {
+        {"north east", Rmc("3730.0000", "12647.0000", "0"), Rmc("3730.0600", "12647.0000", "0"),
+         111.0},
+        {"tropics", Rmc("0500.0000", "12647.0000", "0"), Rmc("0500.0600", "12647.0000", "0"),
+         110.6},
+        {"south west", Rmc("3730.0000", "07040.0000", "0", 'A', 'S', 'W'),
+         Rmc("3730.0600", "07040.0000", "0", 'A', 'S', 'W'), 111.0},
+        {"across the equator", Rmc("0000.0300", "03000.0000", "0", 'A', 'S'),
+         Rmc("0000.0300", "03000.0000", "0", 'A', 'N'), 110.6},
+        {"across the prime meridian", Rmc("5130.0000", "00000.0300", "0", 'A', 'N', 'W'),
+         Rmc("5130.0000", "00000.0300", "0", 'A', 'N', 'E'), 69.4},
+        {"across the date line", Rmc("1700.0000", "17959.9700", "0", 'A', 'S', 'E'),
+         Rmc("1700.0000", "17959.9700", "0", 'A', 'S', 'W'), 106.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Telemetry t = Load({{0, c.first}, {1000, c.second}}, 2);
+        EXPECT_NEAR(t.distanceMeters, c.metres, c.metres * 0.01);
+    }
+    const Telemetry north = Load({{0, cases[0].first}, {1000, cases[0].second}}, 2);
     ASSERT_TRUE(DistanceLabelText(north));
     EXPECT_EQ(*DistanceLabelText(north), "0.11 km ");
+}
 
-    const Telemetry tropics = Load(
-        {{0, Rmc("0500.0000", "12647.0000", "0")}, {1000, Rmc("0500.0600", "12647.0000", "0")}}, 2);
-    EXPECT_EQ(tropics.distanceMeters, 0.0);
-    EXPECT_FALSE(DistanceLabelText(tropics));
+TEST(TelemetryTest, NoFixAtZeroZero) {
+    // A receiver without a fix that still says "A": nothing stored for that second, and the
+    // trip runs on from the last real fix.
+    const Telemetry t = Load({{0, Rmc("0000.0600", "00000.0000", "10.0", 'A', 'S', 'W')},
+                              {1000, Rmc("0000.0000", "00000.0000", "90.0")},
+                              {2000, Rmc("0000.0000", "00000.0000", "10.0", 'A', 'N', 'E')},
+                              {3000, Rmc("0000.0600", "00000.0000", "10.0")}},
+                             4);
+    EXPECT_NEAR(t.positions[0].latitude, -0.001, 1e-12);
+    EXPECT_EQ(t.positions[1].latitude, 0.0);
+    EXPECT_EQ(t.positions[1].longitude, 0.0);
+    EXPECT_EQ(t.speeds[1], 0);
+    EXPECT_EQ(t.speeds[2], 0);
+    EXPECT_EQ(t.maxSpeed, 18);
+    EXPECT_NEAR(t.distanceMeters, 221.1, 1.0);  // -0.001 to +0.001 degree
 }
 
 TEST(TelemetryTest, PositionsOffTheGlobeAreNotFixes) {
@@ -247,7 +304,19 @@ TEST(GeodesicDistanceTest, AgreesWithAnIndependentGeodesic) {
             << c.from.latitude << "," << c.from.longitude;
     }
     EXPECT_EQ(GeodesicDistance({37.5, 126.9}, {37.5, 126.9}), 0.0);
-    EXPECT_EQ(GeodesicDistance({37.5, 126.9}, {0.5, 0.5}), 0.0);
+    EXPECT_EQ(GeodesicDistance({37.5, 126.9}, {0.0, 0.0}), 0.0);
+    // The ellipsoid is symmetric about the equator and every meridian: the same trip mirrored
+    // into each quadrant has the same length.
+    for (const auto& c : cases) {
+        for (const double ns : {1.0, -1.0}) {
+            for (const double ew : {1.0, -1.0}) {
+                const GpsPosition from{ns * c.from.latitude, ew * c.from.longitude};
+                const GpsPosition to{ns * c.to.latitude, ew * c.to.longitude};
+                EXPECT_NEAR(GeodesicDistance(from, to), GeodesicDistance(c.from, c.to), 1e-6)
+                    << from.latitude << "," << from.longitude;
+            }
+        }
+    }
 }
 
 }  // namespace

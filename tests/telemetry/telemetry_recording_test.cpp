@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+
 #include "media/stream_parser.h"
 #include "recgen.h"
 #include "support/temp_dir.h"
@@ -83,6 +86,64 @@ TEST(TelemetryRecordingTest, ExplicitRecordsComeBackExactly) {
     EXPECT_EQ(t.gLevels[1], 32);
     EXPECT_EQ(t.speeds[0], 41);
     EXPECT_NEAR(t.positions[0].latitude, 37 + 30.1234 / 60, 1e-9);
+}
+
+// The same drive started in every quadrant and across the equator and the prime meridian: the
+// fixes carry the route's signs, the trip has the same length everywhere, and the GPX export is
+// valid GPX 1.1 (checked by xmllint against the schema's part that covers what we write).
+TEST(TelemetryRecordingTest, TheSameDriveAnywhereOnTheGlobe) {
+    test::TempDir dir;
+    const bool haveXmllint = std::system("xmllint --version >/dev/null 2>&1") == 0;
+    double firstDistance = 0;
+    for (const recgen::NamedRoute& route : recgen::kNamedRoutes) {
+        SCOPED_TRACE(route.name);
+        recgen::RecordingSpec spec = SmallSpec(62000);  // past the crossings at about 50 s
+        spec.fps = 1;
+        spec.routeLat = route.lat;
+        spec.routeLng = route.lng;
+        const std::string file = dir / (std::string(route.name) + ".mp4");
+        std::string error;
+        ASSERT_TRUE(recgen::WriteRecording(spec, file, &error)) << error;
+        const Telemetry t = LoadFile(file);
+        ASSERT_EQ(t.durationSec, 62);
+
+        int fixes = 0, northward = 0, eastward = 0;
+        for (const GpsPosition& p : t.positions) {
+            if (p.latitude == 0.0 && p.longitude == 0.0) continue;
+            ++fixes;
+            EXPECT_NEAR(p.latitude, route.lat, 0.01);
+            EXPECT_NEAR(p.longitude, route.lng, 0.01);
+            northward += p.latitude > 0;
+            eastward += p.longitude > 0;
+        }
+        EXPECT_EQ(fixes, 62);
+        const bool crossesEquator = std::abs(route.lat) < 0.01;
+        const bool crossesMeridian = std::abs(route.lng) < 0.01;
+        if (crossesEquator) {
+            EXPECT_GT(northward, 0);
+            EXPECT_LT(northward, fixes);
+        } else {
+            EXPECT_EQ(northward, route.lat > 0 ? fixes : 0);
+        }
+        if (crossesMeridian) {
+            EXPECT_GT(eastward, 0);
+            EXPECT_LT(eastward, fixes);
+        } else {
+            EXPECT_EQ(eastward, route.lng > 0 ? fixes : 0);
+        }
+        if (firstDistance == 0) firstDistance = t.distanceMeters;
+        EXPECT_GT(t.distanceMeters, 500.0);
+        EXPECT_NEAR(t.distanceMeters, firstDistance, firstDistance * 0.01);
+        EXPECT_GT(t.maxSpeed, 0);
+
+        const std::string gpxFile = dir / (std::string(route.name) + ".gpx");
+        std::ofstream(gpxFile) << FormatTelemetry(t, TrackFormat::Gpx, route.name);
+        if (!haveXmllint) continue;
+        const std::string check =
+            "xmllint --noout --schema '" + std::string(NV_GPX_SCHEMA) + "' '" + gpxFile + "' 2>&1";
+        EXPECT_EQ(std::system(check.c_str()), 0);
+    }
+    if (!haveXmllint) GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
 }
 
 }  // namespace

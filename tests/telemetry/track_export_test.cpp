@@ -41,6 +41,22 @@ TEST(TrackExportTest, GpxAndKmlHoldValidFixesWithTheirTimes) {
     EXPECT_NE(kml.find("<gx:coord>126.783333 37.500000 0</gx:coord>"), std::string::npos);
 }
 
+TEST(TrackExportTest, SouthWestSignsAndTheDateLine) {
+    FakeReader reader(
+        {{0, "G$GPRMC,120000.00,A,3430.0000,S,05823.0000,W,10.0,0.0,010124,,,A*00"},
+         {1000, "G$GPRMC,120001.00,A,1700.0000,S,18000.0000,E,10.0,0.0,010124,,,A*00"}});
+    const Telemetry t = LoadTelemetry(reader, 1);
+    const std::string gpx = FormatTelemetry(t, TrackFormat::Gpx, "d");
+    EXPECT_NE(gpx.find("<trkpt lat=\"-34.500000\" lon=\"-58.383333\">"), std::string::npos);
+    // GPX longitudes stop short of 180: the date line is written as -180.
+    EXPECT_NE(gpx.find("<trkpt lat=\"-17.000000\" lon=\"-180.000000\">"), std::string::npos);
+    const std::string kml = FormatTelemetry(t, TrackFormat::Kml, "d");
+    EXPECT_NE(kml.find("<gx:coord>-58.383333 -34.500000 0</gx:coord>"), std::string::npos);
+    EXPECT_NE(
+        FormatTelemetry(t, TrackFormat::Table, "d").find("0 0 0 0 0 18 -34.500000 -58.383333"),
+        std::string::npos);
+}
+
 TEST(TrackExportTest, KmlWithoutValidTimesIsAPathLongitudeFirst) {
     FakeReader reader(
         {{0, "G$GPRMC,120000.00,A,3730.0000,N,12647.0000,E,10.0,0.0,011399,,,A*00"},

@@ -68,6 +68,7 @@ class ViewerE2eTest : public QObject {
     void folderWithoutRecordings();
     void commandLinePlaysAndShoots();
     void screenshotRefusesAForeignWorkFolder();
+    void commandLinePlaysAFileByItself();
 };
 
 void ViewerE2eTest::chooseOpenPlayToTheEnd() {
@@ -248,6 +249,50 @@ void ViewerE2eTest::screenshotRefusesAForeignWorkFolder() {
     QVERIFY(viewer.readAllStandardError().contains("work folder"));
     QCOMPARE(test::ReadFile(dir / "target"), std::string("untouched"));
     QVERIFY(!QFile::exists(shot));
+}
+
+// A clip of any name in a folder of other files, given alone on the command line: it plays at
+// once with its telemetry (a drive in the south-western quadrant, followed on the map), and its
+// folder gets no "info".
+void ViewerE2eTest::commandLinePlaysAFileByItself() {
+    test::TempDir dir;
+    av_log_set_level(AV_LOG_QUIET);
+    recgen::RecordingSpec spec;
+    spec.durationMs = 3000;
+    QVERIFY(recgen::FindNamedRoute("buenos-aires", &spec.routeLat, &spec.routeLng));
+    std::filesystem::create_directories(dir / "clips");
+    std::string error;
+    QVERIFY(recgen::WriteRecording(spec, dir / "clips/drive.mp4", &error));
+    test::WriteFile(dir / "clips/notes.txt", "mine");
+    QVERIFY(test::UseLocalTiles(dir / "config/nuvoviewer/nuvoviewer.ini", dir / "tiles",
+                                test::kSouthWestRouteTiles));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir / "config"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const QString shotFile = QString::fromStdString(dir / "shot.png");
+
+    QProcess viewer;
+    viewer.setProcessEnvironment(env);
+    viewer.start(NV_VIEWER, {QString::fromStdString(dir / "clips/drive.mp4"), "--start", "1",
+                             "--screenshot", shotFile});
+    QVERIFY(viewer.waitForFinished(60000));
+    QCOMPARE(viewer.exitCode(), 0);
+    QVERIFY(!viewer.readAllStandardError().contains("nuvoviewer:"));
+    const QImage shot(shotFile);
+    QCOMPARE(shot.size(), QSize(1024, 600));
+    const QColor front = shot.pixelColor(300, 200);
+    QVERIFY2(front.red() > 150 && front.blue() < 100, qPrintable(front.name()));
+    // The small map shows the tiles around the drive, south and west of the globe's origin.
+    int light = 0;
+    for (int x = 40; x <= 280; x += 40) {
+        for (int y = 70; y <= 170; y += 25) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.red() > 200 && c.green() > 200 && c.blue() > 180) ++light;
+        }
+    }
+    QVERIFY2(light > 20, qPrintable(QString::number(light)));
+    QVERIFY(!std::filesystem::exists(dir / "clips/info"));
+    QCOMPARE(QString::fromStdString(test::ReadFile(dir / "clips/notes.txt")), QString("mine"));
 }
 
 }  // namespace nv

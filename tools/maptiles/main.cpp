@@ -1,4 +1,4 @@
-// nuvoviewer-tiles: writes plain generated map tiles around the demo drive, for the keyless map
+// nuvoviewer-tiles: writes plain generated map tiles around the demo drives, for the keyless map
 // page without a tile server. Point the settings at them: [MAP] TILES=file:///DIR/{z}/{x}/{y}.png
 //
 //   nuvoviewer-tiles DIR
@@ -16,7 +16,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: nuvoviewer-tiles DIR\n");
         return 2;
     }
-    const int n = nv::tiles::WriteTileFolder(argv[1]);
+    const int home = nv::tiles::WriteTileFolder(argv[1]);
+    const int southWest = nv::tiles::WriteTileFolder(argv[1], nv::tiles::kSouthWestDemoArea);
+    const int n = home < 0 || southWest < 0 ? -1 : home + southWest;
     if (n < 0) {
         std::fprintf(stderr, "nuvoviewer-tiles: cannot write tiles into %s\n", argv[1]);
         return 1;

@@ -19,6 +19,9 @@ struct Area {
     int maxZoom = 16;
 };
 
+// Around the demo card's south-western drive (Buenos Aires).
+inline constexpr Area kSouthWestDemoArea{-34.64, -34.56, -58.43, -58.33, 14, 16};
+
 // Writes every tile of the area at each zoom; returns how many were written, -1 on a failure.
 int WriteTileFolder(const std::string& dir, const Area& area = Area());
 

@@ -1,6 +1,7 @@
 // The demo card: a folder tree laid out like the recorder's card, one drive around the map's
 // default centre cut into recordings, an event with a hard braking, a one-camera recording and
-// one without GPS, and the recorder's configuration folder. Generated once; a complete card is
+// one without GPS, a drive in the south-western quadrant (Buenos Aires) whose fixes carry S and
+// W, and the recorder's configuration folder. Generated once; a complete card is
 // left alone.
 
 #include <filesystem>
@@ -14,7 +15,7 @@ namespace nv::recgen {
 namespace {
 
 constexpr const char* kMarker = ".nuvoviewer-demo-card";
-constexpr const char* kVersion = "1";
+constexpr const char* kVersion = "2";
 constexpr const char* kConfigFolder = "CONFIG";
 
 struct DemoRecording {
@@ -27,6 +28,7 @@ struct DemoRecording {
     int tripOffset;  // seconds into the drive
     int shockAtSec;  // -1 for none
     bool badFixes;   // a few invalid fixes and a gap
+    const char* route = "seoul";
 };
 
 constexpr DemoRecording kCard[] = {
@@ -38,6 +40,8 @@ constexpr DemoRecording kCard[] = {
     {"EVENT", "20261214_093355_E1.mp4", 20, 2, Audio::Aac, true, 235, 9, false},
     {"EVENT", "20261214_094410_E1.mp4", 25, 2, Audio::Aac, true, 300, -1, false},
     {"PARKING", "20261214_121502_P1.mp4", 20, 2, Audio::None, false, 0, 6, false},
+    {"NORMAL", "20261215_101500_I1.mp4", 45, 2, Audio::Aac, true, 0, -1, false, "buenos-aires"},
+    {"NORMAL", "20261215_101545_I1.mp4", 40, 2, Audio::Aac, true, 45, -1, false, "buenos-aires"},
 };
 
 DateTime startOf(const char* name) {
@@ -110,6 +114,7 @@ bool WriteDemoCard(const std::string& dir, bool* written, std::string* error) {
         spec.gps = rec.gps;
         spec.start = startOf(rec.name);
         spec.tripOffsetSec = rec.tripOffset;
+        FindNamedRoute(rec.route, &spec.routeLat, &spec.routeLng);
         spec.shockAtMs = rec.shockAtSec >= 0 ? rec.shockAtSec * 1000 : -1;
         spec.rmcTimeChars = rec.tripOffset % 2 == 0 ? 10 : 9;
         if (rec.badFixes) {

@@ -32,7 +32,11 @@ void usage(std::FILE* out) {
                  "  --invalid S,S...     seconds whose fix is invalid (status V)\n"
                  "  --gaps S,S...        seconds without a fix\n"
                  "  --start YYYYMMDD_hhmmss  start date and time (default 20261214_093000)\n"
-                 "  --route LAT,LNG      where the route starts\n"
+                 "  --route LAT,LNG      where the route starts, decimal degrees, south and\n"
+                 "                       west negative (default 37.5016902,126.789332)\n"
+                 "  --route NAME         seoul, sydney, new-york, buenos-aires (one in each\n"
+                 "                       quadrant), quito (across the equator) or greenwich\n"
+                 "                       (across the prime meridian)\n"
                  "  --trip-offset S      seconds already driven on the route\n"
                  "  --records FILE       write these records instead (TIME_MS<TAB>HEX lines)\n"
                  "  --detailed           textured, noisy scene (realistic bit rate)\n"
@@ -129,8 +133,12 @@ int main(int argc, char** argv) {
             }
         } else if (opt == "--route") {
             const std::string v = value();
-            if (std::sscanf(v.c_str(), "%lf,%lf", &spec.routeLat, &spec.routeLng) != 2) {
-                return fail("bad route " + v);
+            // Near a pole the loop's metres east would be whole degrees of longitude.
+            if (nv::recgen::FindNamedRoute(v, &spec.routeLat, &spec.routeLng)) continue;
+            if (std::sscanf(v.c_str(), "%lf,%lf", &spec.routeLat, &spec.routeLng) != 2 ||
+                !(spec.routeLat >= -85.0 && spec.routeLat <= 85.0) ||
+                !(spec.routeLng >= -180.0 && spec.routeLng <= 180.0)) {
+                return fail("bad route " + v + " (LAT -85 to 85, LNG -180 to 180)");
             }
         } else if (opt == "--trip-offset") {
             spec.tripOffsetSec = std::atoi(value().c_str());

@@ -45,7 +45,10 @@ struct RecordingSpec {
     std::vector<int> invalidFixSeconds;  // fixes written with status "V"
     std::vector<int> gapSeconds;         // seconds without any fix
     DateTime start;                      // recording start, used by the fixes' time and date
-    double routeLat = 37.5016902;        // where the route starts
+    // Where the route starts, south and west negative; the loop runs up to about 900 m north,
+    // 760 m east and 520 m west of it, so a start a few hundred metres south or west of the
+    // equator or the prime meridian gives a drive across it.
+    double routeLat = 37.5016902;
     double routeLng = 126.789332;
     int tripOffsetSec = 0;  // seconds already driven on the route before this recording
 
@@ -81,6 +84,17 @@ bool WriteDemoCard(const std::string& dir, bool* written, std::string* error);
 // The card's configuration folder "CONFIG" with a "setup.cfg" from the viewer's own writer;
 // left alone when the folder is already there.
 bool WriteDemoConfigFolder(const std::string& dir, std::string* error);
+
+// Route starts by name, one in each quadrant and two that cross the equator or the prime
+// meridian within the first minute of driving: "seoul" (north east, the default), "sydney"
+// (south east), "new-york" (north west), "buenos-aires" (south west), "quito" (across the
+// equator), "greenwich" (across the prime meridian).
+struct NamedRoute {
+    const char* name;
+    double lat, lng;
+};
+extern const NamedRoute kNamedRoutes[6];
+bool FindNamedRoute(const std::string& name, double* lat, double* lng);
 
 // The RMC sentence ("$GPRMC,...*CS") of one fix, as the generator writes it.
 std::string RmcSentence(const DateTime& at, int timeChars, bool valid, double lat, double lng,

@@ -84,16 +84,38 @@ std::tm addSeconds(const DateTime& at, int seconds) {
     return out;
 }
 
+// NMEA's magnitude form (ddmm.mmmm, dddmm.mmmm); the sign goes into the hemisphere letter.
 std::string nmeaDegrees(double value, int degreeDigits) {
     value = std::fabs(value);
-    const int deg = static_cast<int>(value);
-    const double minutes = (value - deg) * 60.0;
+    int deg = static_cast<int>(value);
+    double minutes = (value - deg) * 60.0;
+    if (minutes >= 59.99995) {  // would print as 60.0000
+        ++deg;
+        minutes = 0.0;
+    }
     char buf[32];
     std::snprintf(buf, sizeof buf, "%0*d%07.4f", degreeDigits, deg, minutes);
     return buf;
 }
 
 }  // namespace
+
+const NamedRoute kNamedRoutes[6] = {
+    {"seoul", 37.5016902, 126.789332}, {"sydney", -33.8688, 151.2093},
+    {"new-york", 40.7580, -73.9855},   {"buenos-aires", -34.6037, -58.3816},
+    {"quito", -0.0010, -78.4678},      {"greenwich", 51.4779, -0.0010},
+};
+
+bool FindNamedRoute(const std::string& name, double* lat, double* lng) {
+    for (const NamedRoute& r : kNamedRoutes) {
+        if (name == r.name) {
+            *lat = r.lat;
+            *lng = r.lng;
+            return true;
+        }
+    }
+    return false;
+}
 
 std::string RmcSentence(const DateTime& at, int timeChars, bool valid, double lat, double lng,
                         double speedKmh, double courseDeg) {
@@ -227,9 +249,13 @@ bool BuildRecords(const RecordingSpec& spec, std::vector<Record>* out, std::stri
             const std::tm at = addSeconds(spec.start, second);
             DateTime when{at.tm_year + 1900, at.tm_mon + 1, at.tm_mday,
                           at.tm_hour,        at.tm_min,     at.tm_sec};
+            // A drive over the date line comes back in from the other side.
+            double lng = spec.routeLng + east * lngScale;
+            if (lng >= 180.0) lng -= 360.0;
+            if (lng < -180.0) lng += 360.0;
             const std::string rmc =
-                RmcSentence(when, spec.rmcTimeChars, valid, spec.routeLat + north * latScale,
-                            spec.routeLng + east * lngScale, kmh[i], course);
+                RmcSentence(when, spec.rmcTimeChars, valid, spec.routeLat + north * latScale, lng,
+                            kmh[i], course);
             // The fix of a second is logged a little after the second's G-sensor sample.
             records.push_back({ms + 40, "G" + rmc});
         }
