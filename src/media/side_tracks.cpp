@@ -1,6 +1,7 @@
 #include "media/side_tracks.h"
 
 #include "base/regular_file.h"
+#include "media/counting_file_io.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -16,44 +17,6 @@ extern "C" {
 namespace nv {
 
 namespace {
-
-struct Io {
-    int fd = -1;
-    std::int64_t size = 0;
-    std::int64_t offset = 0;
-    std::uint64_t* bytesRead = nullptr;
-
-    static int read(void* opaque, std::uint8_t* buf, int len) {
-        auto* io = static_cast<Io*>(opaque);
-        const ssize_t n = ::pread(io->fd, buf, static_cast<std::size_t>(len), io->offset);
-        if (n < 0) return AVERROR(errno);
-        if (n == 0) return AVERROR_EOF;
-        io->offset += n;
-        *io->bytesRead += static_cast<std::uint64_t>(n);
-        return static_cast<int>(n);
-    }
-
-    static std::int64_t seek(void* opaque, std::int64_t offset, int whence) {
-        auto* io = static_cast<Io*>(opaque);
-        switch (whence & ~AVSEEK_FORCE) {
-            case AVSEEK_SIZE:
-                return io->size;
-            case SEEK_SET:
-                break;
-            case SEEK_CUR:
-                offset += io->offset;
-                break;
-            case SEEK_END:
-                offset += io->size;
-                break;
-            default:
-                return AVERROR(EINVAL);
-        }
-        if (offset < 0) return AVERROR(EINVAL);
-        io->offset = offset;
-        return offset;
-    }
-};
 
 std::string TagText(std::uint32_t tag) {
     std::string s(4, ' ');
@@ -81,11 +44,14 @@ bool SideTrackFile::Open(const std::string& path) {
     if (::fstat(fd_, &st) != 0 || st.st_size <= 0) return false;
     size_ = st.st_size;
 
-    Io io{fd_, size_, 0, &bytesRead_};
+    CountingFileIo io;
+    io.fd = fd_;
+    io.size = size_;
     constexpr int kBuffer = 4096;
     auto* buffer = static_cast<std::uint8_t*>(av_malloc(kBuffer));
     if (!buffer) return false;
-    AVIOContext* avio = avio_alloc_context(buffer, kBuffer, 0, &io, &Io::read, nullptr, &Io::seek);
+    AVIOContext* avio = avio_alloc_context(buffer, kBuffer, 0, &io, &CountingFileIo::Read, nullptr,
+                                           &CountingFileIo::Seek);
     if (!avio) {
         av_free(buffer);
         return false;
@@ -134,6 +100,7 @@ bool SideTrackFile::Open(const std::string& path) {
     }
     av_freep(&avio->buffer);
     avio_context_free(&avio);
+    bytesRead_ += io.bytesRead;
     return ok;
 }
 

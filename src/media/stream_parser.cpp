@@ -1,6 +1,7 @@
 #include "media/stream_parser.h"
 
 #include "base/regular_file.h"
+#include "media/counting_file_io.h"
 
 extern "C" {
 #include <libavcodec/codec_desc.h>
@@ -16,46 +17,10 @@ extern "C" {
 
 namespace nv {
 
-// The file seen through a small buffer that counts what it reads.
-struct StreamParser::Io {
-    int fd = -1;
-    std::int64_t size = 0;
-    std::int64_t offset = 0;
-    std::uint64_t bytesRead = 0;
-
+// The file seen through a small buffer that counts what it reads; the parser owns it.
+struct StreamParser::Io : CountingFileIo {
     ~Io() {
         if (fd >= 0) ::close(fd);
-    }
-
-    static int read(void* opaque, std::uint8_t* buf, int len) {
-        auto* io = static_cast<Io*>(opaque);
-        const ssize_t n = ::pread(io->fd, buf, static_cast<std::size_t>(len), io->offset);
-        if (n < 0) return AVERROR(errno);
-        if (n == 0) return AVERROR_EOF;
-        io->offset += n;
-        io->bytesRead += static_cast<std::uint64_t>(n);
-        return static_cast<int>(n);
-    }
-
-    static std::int64_t seek(void* opaque, std::int64_t offset, int whence) {
-        auto* io = static_cast<Io*>(opaque);
-        switch (whence & ~AVSEEK_FORCE) {
-            case AVSEEK_SIZE:
-                return io->size;
-            case SEEK_SET:
-                break;
-            case SEEK_CUR:
-                offset += io->offset;
-                break;
-            case SEEK_END:
-                offset += io->size;
-                break;
-            default:
-                return AVERROR(EINVAL);
-        }
-        if (offset < 0) return AVERROR(EINVAL);
-        io->offset = offset;
-        return offset;
     }
 };
 
@@ -129,7 +94,7 @@ bool StreamParser::Load(const std::string& path, std::string* error) {
     FormatCloser f;
     auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
     if (!buffer) return failWith("out of memory");
-    f.avio = avio_alloc_context(buffer, kIoBufferSize, 0, io_.get(), &Io::read, nullptr, &Io::seek);
+    f.avio = avio_alloc_context(buffer, kIoBufferSize, 0, io_.get(), &Io::Read, nullptr, &Io::Seek);
     if (!f.avio) {
         av_free(buffer);
         return failWith("out of memory");

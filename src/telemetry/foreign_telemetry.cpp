@@ -20,15 +20,9 @@ TimedFix TimedFromNmea(const NmeaFix& fix, double timeSec) {
 }
 
 Telemetry SeriesToTelemetry(const TelemetrySeries& series, int durationSec) {
-    Telemetry t;
-    t.durationSec = durationSec;
+    Telemetry t = EmptyTelemetry(durationSec);
     if (durationSec > 0) {
         const auto n = static_cast<std::size_t>(durationSec) + 1;
-        t.gSensorSamples.assign(n, {});
-        t.gLevels.assign(n, 0);
-        t.speeds.assign(n, 0);
-        t.positions.assign(n, {});
-        t.fixTimes.assign(n, {});
         const auto secondOf = [&](double time, std::size_t* s) {
             if (!std::isfinite(time) || time < 0.0 || time >= static_cast<double>(n)) return false;
             *s = static_cast<std::size_t>(time);

@@ -241,13 +241,9 @@ double GeodesicDistance(const GpsPosition& from, const GpsPosition& to) {
     return kB * bigA * (sigma - deltaSigma);
 }
 
-Telemetry LoadTelemetry(IMetadataReader& reader, int durationSec, TelemetryLoadStats* stats) {
+Telemetry EmptyTelemetry(int durationSec) {
     Telemetry t;
-    TelemetryLoadStats local;
-    TelemetryLoadStats& st = stats ? *stats : local;
-    st = {};
     t.durationSec = durationSec;
-
     if (durationSec > 0) {
         const auto n = static_cast<std::size_t>(durationSec) + 1;
         t.gSensorSamples.assign(n, {});
@@ -255,7 +251,17 @@ Telemetry LoadTelemetry(IMetadataReader& reader, int durationSec, TelemetryLoadS
         t.speeds.assign(n, 0);
         t.positions.assign(n, {});
         t.fixTimes.assign(n, {});
+    }
+    return t;
+}
 
+Telemetry LoadTelemetry(IMetadataReader& reader, int durationSec, TelemetryLoadStats* stats) {
+    Telemetry t = EmptyTelemetry(durationSec);
+    TelemetryLoadStats local;
+    TelemetryLoadStats& st = stats ? *stats : local;
+    st = {};
+
+    if (durationSec > 0) {
         long long lastGSecond = -1, lastGpsSecond = -1;
         std::optional<GpsPosition> previous;
         long long speedSum = 0, speedCount = 0;

@@ -68,6 +68,10 @@ inline constexpr int kMaxConsecutiveReadFailures = 64;
 Telemetry LoadTelemetry(IMetadataReader& reader, int durationSec,
                         TelemetryLoadStats* stats = nullptr);
 
+// A Telemetry of that duration with every per-second array sized and zero (none when the
+// duration is below 1), for a loader to fill.
+Telemetry EmptyTelemetry(int durationSec);
+
 // Timeline offsets for a duration; a duration below 1 is set to 0 and gives 100 slots.
 std::vector<std::int32_t> ComputeTimeline(int* durationSec, int width = kTimelineWidth);
 
