@@ -1,18 +1,23 @@
-// The map windows on a real X server (run under xvfb-run with QT_QPA_PLATFORM=xcb): what the
-// screen shows, read back from the root window, not what the widgets would draw for a grab. The
-// pages show generated local tiles, so the maps' rectangles must show those tiles.
+// The map and camera windows on a real X server (run under xvfb-run with QT_QPA_PLATFORM=xcb):
+// what the screen shows, read back from the root window, not what the widgets would draw for a
+// grab. The pages show generated local tiles, so the maps' rectangles must show those tiles; the
+// generated recordings' cameras have flat colours, so the camera views must show those.
 
 #include <QProcess>
 #include <QScreen>
 #include <QWebEnginePage>
+#include <QWindow>
 #include <QtTest>
 #include <filesystem>
 
 #include "recgen.h"
 #include "support/local_tiles.h"
 #include "support/temp_dir.h"
+#include "ui/fullscreen/full_screen_dlg.h"
+#include "ui/fullscreen/video2_dlg.h"
 #include "ui/main_window/nuvo_viewer_dlg.h"
 #include "ui/maps/map_dlg.h"
+#include "ui/video/vst_video_view.h"
 
 namespace nv {
 
@@ -34,46 +39,32 @@ bool WaitUntil(const std::function<bool()>& done, int ms) {
     return done();
 }
 
-// The screen's own pixels in a rectangle of it, read by `xwd -root` in a process of its own (a
-// grab from inside the process can show a window's contents where the screen does not).
+// The screen's own pixels in a rectangle of it: the server copies the root window with the
+// windows over it. Not `xwd -root`: with windows of several visuals or colour maps it rebuilds
+// the root window by reading each window that lies inside a lower one of the same kind (the
+// second-camera window inside the main window) from that lower window, which the server gives
+// as black where it is covered, although the screen shows the upper window.
 QImage ScreenAt(const QRect& r) {
-    QProcess xwd;
-    xwd.start(QStringLiteral("xwd"), {QStringLiteral("-root"), QStringLiteral("-silent")});
-    if (!xwd.waitForFinished(20000) || xwd.exitCode() != 0) return QImage();
-    const QByteArray d = xwd.readAllStandardOutput();
-    auto u32 = [&](int at) {
-        if (at + 4 > d.size()) return quint32(0);
-        return quint32(quint8(d[at])) << 24 | quint32(quint8(d[at + 1])) << 16 |
-               quint32(quint8(d[at + 2])) << 8 | quint32(quint8(d[at + 3]));
-    };
-    // XWD file version 7: big-endian header words, then the colour map, then the pixels.
-    const quint32 headerSize = u32(0), format = u32(8), width = u32(16), height = u32(20),
-                  byteOrder = u32(28), bitsPerPixel = u32(44), bytesPerLine = u32(48),
-                  colours = u32(76);
-    // xwd packs a 24-bit screen 3 bytes a pixel (rows padded to bytes_per_line).
-    const quint32 step = bitsPerPixel / 8;
-    if (u32(4) != 7 || format != 2 || bitsPerPixel < 24 || (step != 3 && step != 4)) {
-        return QImage();
-    }
-    const qint64 pixels = qint64(headerSize) + qint64(colours) * 12;
-    if (pixels + qint64(bytesPerLine) * height > d.size() || step * width > bytesPerLine) {
-        return QImage();
-    }
-    QImage screen(int(width), int(height), QImage::Format_RGB32);
-    for (quint32 y = 0; y < height; ++y) {
-        const uchar* row =
-            reinterpret_cast<const uchar*>(d.constData()) + pixels + qint64(bytesPerLine) * y;
-        auto* out = reinterpret_cast<QRgb*>(screen.scanLine(int(y)));
-        for (quint32 x = 0; x < width; ++x) {
-            const uchar* p = row + step * x;
-            const quint32 v =
-                byteOrder == 0
-                    ? quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16
-                    : quint32(p[step - 1]) | quint32(p[step - 2]) << 8 | quint32(p[step - 3]) << 16;
-            out[x] = 0xFF000000u | v;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return QImage();
+    return screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32).copy(r);
+}
+
+// Share of pixels near a camera's generated picture colour.
+double ColourShare(const QImage& image, QRgb colour) {
+    if (image.isNull()) return 0;
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(colour)) < 30 &&
+                std::abs(qGreen(p) - qGreen(colour)) < 30 &&
+                std::abs(qBlue(p) - qBlue(colour)) < 30) {
+                ++n;
+            }
         }
     }
-    return screen.copy(r);
+    return n / (double(image.width()) * image.height());
 }
 
 struct Shares {
@@ -115,6 +106,7 @@ class MapScreenTest : public QObject {
   private slots:
     void initTestCase();
     void mapsShowTheirTilesOnTheScreen();
+    void cameraWindowsShowTheirPicturesOnTheScreen();
 };
 
 void MapScreenTest::initTestCase() {
@@ -180,7 +172,7 @@ void MapScreenTest::mapsShowTheirTilesOnTheScreen() {
         if (qEnvironmentVariableIsSet("NV_KEEP_SCREEN")) {
             ScreenAt(screen).save(qEnvironmentVariable("NV_KEEP_SCREEN") + "_" + c.name + ".png");
         }
-        QVERIFY2(!ScreenAt(page).isNull(), "xwd -root gave no picture");
+        QVERIFY2(!ScreenAt(page).isNull(), "the root window gave no picture");
         QVERIFY2(shares.black < 0.2, qPrintable(QStringLiteral("%1 map: %2 % black on the screen")
                                                     .arg(c.name)
                                                     .arg(shares.black * 100, 0, 'f', 0)));
@@ -188,6 +180,73 @@ void MapScreenTest::mapsShowTheirTilesOnTheScreen() {
                                                    .arg(c.name)
                                                    .arg(shares.tile * 100, 0, 'f', 0)));
     }
+}
+
+void MapScreenTest::cameraWindowsShowTheirPicturesOnTheScreen() {
+    test::TempDir dir;
+    const AppPaths paths = AppPaths::InFolder(dir.path());
+    QVERIFY(test::UseLocalTiles(paths.settingsFile, dir / "tiles"));
+    recgen::RecordingSpec spec;  // two cameras: front red, rear blue
+    spec.durationMs = 20000;
+    std::string error;
+    std::filesystem::create_directories(dir / "card");
+    QVERIFY2(recgen::WriteRecording(spec, dir / "card/20261214_093000_I1.mp4", &error),
+             error.c_str());
+    CNuvoViewerDlg w(Options(dir));
+    w.move(0, 0);
+    w.show();
+    QVERIFY(w.controller().LoadFolder(dir / "card"));
+    w.controller().OpenRow(0);
+    QVERIFY(w.controller().recordingOpen());
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    // Where the screen shows a view of a window: at least some of that camera's colour and
+    // not mostly black.
+    auto check = [](const char* name, QWidget* view, QRgb colour) {
+        QVERIFY2(WaitUntil(
+                     [&] {
+                         return view->isVisible() && view->window()->windowHandle() &&
+                                view->window()->windowHandle()->isExposed();
+                     },
+                     kLoadMs),
+                 name);
+        const int shown = static_cast<CVstVideoView*>(view)->PresentedFrames();
+        QVERIFY2(
+            WaitUntil(
+                [&] { return static_cast<CVstVideoView*>(view)->PresentedFrames() > shown + 2; },
+                kLoadMs),
+            name);
+        const QRect at(view->mapToGlobal(QPoint(0, 0)), view->size());
+        double share = 0, black = 1;
+        WaitUntil(
+            [&] {
+                const QImage image = ScreenAt(at);
+                share = ColourShare(image, colour);
+                black = Measure(image).black;
+                return share > 0.2 && black < 0.5;
+            },
+            10000);
+        if (qEnvironmentVariableIsSet("NV_KEEP_SCREEN")) {
+            ScreenAt(QGuiApplication::primaryScreen()->geometry())
+                .save(qEnvironmentVariable("NV_KEEP_SCREEN") + "_" + name + ".png");
+        }
+        QVERIFY2(share > 0.2 && black < 0.5,
+                 qPrintable(QStringLiteral("%1: %2 % camera colour, %3 % black on the screen")
+                                .arg(name)
+                                .arg(share * 100, 0, 'f', 0)
+                                .arg(black * 100, 0, 'f', 0)));
+    };
+    CVideo2Dlg* second = w.secondCameraWindow();
+    QVERIFY(WaitUntil([&] { return second->isVisible(); }, kLoadMs));
+    check("second camera", second->videoView(), 0x3232C8);
+    if (QTest::currentTestFailed()) return;
+
+    w.controller().ToggleFullScreen();
+    CFullScreenDlg* full = w.fullScreenWindow();
+    QVERIFY(WaitUntil([&] { return full->isVisible(); }, kLoadMs));
+    check("full screen", full->view(1), 0xC83232);
+    if (QTest::currentTestFailed()) return;
+    w.controller().ToggleFullScreen();
 }
 
 }  // namespace nv
