@@ -15,6 +15,7 @@
 #include "media/playback_engine.h"
 #include "recordings/recording_name.h"
 #include "report/report_writer.h"
+#include "telemetry/foreign_telemetry.h"
 #include "telemetry/telemetry_model.h"
 
 extern "C" {
@@ -97,7 +98,13 @@ int RunReportJob(const ReportJob& job) {
 
     NoRecords none;
     IMetadataReader* reader = engine.MetadataReader();
-    const Telemetry telemetry = LoadTelemetry(reader ? *reader : none, duration);
+    TelemetryLoadStats stats;
+    Telemetry telemetry = LoadTelemetry(reader ? *reader : none, duration, &stats);
+    // Our recorder's records first; without any, what another camera wrote.
+    if (stats.recordsRead == 0) {
+        ForeignTelemetry foreign = ReadForeignTelemetry(job.recording.toStdString(), duration);
+        if (!foreign.carrier.empty()) telemetry = std::move(foreign.telemetry);
+    }
     std::string memo;
     if (job.memo) {
         memo = job.memo->toStdString();

@@ -224,6 +224,26 @@ TEST(ForeignTelemetryTest, NmeaInATextTrack) {
     ExpectRoute(read.telemetry, route, 2);
 }
 
+// What `nuvoviewer-gen --carrier` writes, for users and fuzzing seeds, reads back as the route.
+TEST(ForeignTelemetryTest, GeneratedCarriersReadBack) {
+    test::TempDir dir;
+    for (const char* carrier : recgen::kCarrierNames) {
+        SCOPED_TRACE(carrier);
+        recgen::RecordingSpec spec = Plain();
+        spec.routeLat = -33.86, spec.routeLng = 151.2;
+        spec.invalidFixSeconds = {2};
+        const std::string path = dir.path() + "/" + carrier + ".mp4";
+        std::string error;
+        ASSERT_TRUE(recgen::WriteCarrierRecording(spec, carrier, path, &error)) << error;
+        const ForeignTelemetry read = ReadForeignTelemetry(path, kSeconds);
+        EXPECT_EQ(read.carrier, carrier);
+        EXPECT_NEAR(read.telemetry.positions[1].latitude, -33.86, 0.01);
+        EXPECT_NEAR(read.telemetry.positions[1].longitude, 151.2, 0.01);
+        EXPECT_EQ(read.telemetry.positions[2].latitude, 0.0);  // the no-fix second
+        EXPECT_GT(read.telemetry.speeds[1], 30);               // 21.6 knots is 40 km/h
+    }
+}
+
 TEST(ForeignTelemetryTest, RealGpmfPayloads) {
     // hero6.raw was written without a lock (GPSF 0, GPSP 9999): its positions are the last
     // fix repeated, read but not taken as fixes.

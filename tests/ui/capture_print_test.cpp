@@ -227,6 +227,22 @@ void CapturePrintTest::reportFromTheCommandLine() {
     }
     QVERIFY(Files(dir / "out2").isEmpty());  // nothing half written
     QVERIFY(!std::filesystem::exists(dir / "out3"));
+
+    // Another camera's file: its position comes from what that camera wrote.
+    recgen::RecordingSpec other;
+    other.durationMs = 4000;
+    other.routeLat = -33.86, other.routeLng = 151.2;
+    std::string error;
+    QVERIFY2(recgen::WriteCarrierRecording(other, "gps-boxes", dir / "clip.mp4", &error),
+             error.c_str());
+    viewer.start(NV_VIEWER, {"--report", QString::fromStdString(dir / "clip.mp4"), "2",
+                             QString::fromStdString(dir / "out4")});
+    QVERIFY(viewer.waitForFinished(60000));
+    QCOMPARE(viewer.exitCode(), 0);
+    const std::string html = test::ReadFile(dir / "out4/_report.html");
+    const QString report = QString::fromUtf16(reinterpret_cast<const char16_t*>(html.data() + 2),
+                                              qsizetype(html.size() / 2 - 1));
+    QVERIFY2(report.contains("-33.86"), qPrintable(report.left(400)));
 }
 
 }  // namespace nv

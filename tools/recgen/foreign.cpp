@@ -261,4 +261,66 @@ bool WriteBytes(const std::string& path, const std::string& bytes, std::string* 
     return true;
 }
 
+const char* const kCarrierNames[5] = {"gps-boxes", "nmea-track", "free-blocks", "sidecar-gps",
+                                      "sidecar-nmea"};
+
+bool WriteCarrierRecording(RecordingSpec spec, const std::string& carrier, const std::string& path,
+                           std::string* error) {
+    const int seconds = spec.durationMs / 1000;
+    const auto route = ForeignRoute(seconds, spec.routeLat, spec.routeLng, 21.6, spec.start,
+                                    spec.invalidFixSeconds);
+    // Ten samples a second: gravity on z, and the shock where one was asked for.
+    std::vector<AxisSample> axes;
+    for (int ms = 0; ms < spec.durationMs; ms += 100) {
+        const bool shock = spec.shockAtMs >= 0 && ms >= spec.shockAtMs && ms < spec.shockAtMs + 300;
+        axes.push_back({static_cast<std::uint32_t>(ms), shock ? -1.5 : 0.02, 0.01, 1.0});
+    }
+    spec.metadataTrack = false;
+    const auto base = [&path] {
+        const auto dot = path.rfind('.');
+        const auto slash = path.rfind('/');
+        return dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                   ? path
+                   : path.substr(0, dot);
+    };
+    if (carrier == "nmea-track") {
+        spec.sideTrack = RecordingSpec::SideTrack::Text;
+        spec.sideHandler = "SubtitleHandler";
+        for (const auto& f : route) {
+            const std::string text = ForeignRmc(f, "GP") + "\r\n" + ForeignGga(f, "GP");
+            std::string sample;
+            sample.push_back(static_cast<char>(text.size() >> 8));
+            sample.push_back(static_cast<char>(text.size() & 0xFF));
+            spec.sideSamples.push_back({f.second * 1000 + 100, sample + text});
+        }
+        return WriteRecording(spec, path, error);
+    }
+    if (!WriteRecording(spec, path, error)) return false;
+    if (carrier == "gps-boxes") {
+        std::vector<std::string> boxes;
+        for (const auto& f : route) {
+            const bool shock = spec.shockAtMs >= 0 && f.second == spec.shockAtMs / 1000;
+            const std::int32_t accel[3] = {shock ? -1500 : 20, 10, 1000};
+            boxes.push_back(GpsBox(f, GpsBoxLayout::At30WithAccel, accel));
+        }
+        return AppendGpsBoxes(path, boxes, GpsIndex::WithHeader, error);
+    }
+    const std::string gps = StampedNmea(route, 3'600'000);
+    if (carrier == "free-blocks") {
+        return AppendTaggedFreeBox(path, {{"gps ", gps}, {"3gf ", ThreeAxisRecords(axes)}}, error);
+    }
+    if (carrier == "sidecar-gps") {
+        return WriteBytes(base() + ".gps", gps, error) &&
+               WriteBytes(base() + ".3gf", ThreeAxisRecords(axes), error);
+    }
+    if (carrier == "sidecar-nmea") {
+        std::string text;
+        for (const auto& f : route)
+            text += ForeignRmc(f, "GN") + "\r\n" + ForeignGga(f, "GN") + "\r\n";
+        return WriteBytes(base() + ".nmea", text, error);
+    }
+    if (error) *error = "unknown carrier " + carrier;
+    return false;
+}
+
 }  // namespace nv::recgen

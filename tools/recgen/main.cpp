@@ -40,7 +40,11 @@ void usage(std::FILE* out) {
                  "  --trip-offset S      seconds already driven on the route\n"
                  "  --records FILE       write these records instead (TIME_MS<TAB>HEX lines)\n"
                  "  --detailed           textured, noisy scene (realistic bit rate)\n"
-                 "  --no-metadata        no metadata track\n");
+                 "  --no-metadata        no metadata track\n"
+                 "  --carrier NAME       the route carried as another camera writes it instead\n"
+                 "                       of our records: gps-boxes, nmea-track, free-blocks,\n"
+                 "                       sidecar-gps (.gps and .3gf beside the file) or\n"
+                 "                       sidecar-nmea (.nmea beside the file)\n");
 }
 
 std::vector<int> intList(const std::string& text) {
@@ -79,6 +83,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     nv::recgen::RecordingSpec spec;
+    std::string carrier;
     for (int i = 3; i < argc; ++i) {
         const std::string opt = argv[i];
         const auto value = [&]() -> std::string {
@@ -149,12 +154,17 @@ int main(int argc, char** argv) {
             spec.detailed = true;
         } else if (opt == "--no-metadata") {
             spec.metadataTrack = false;
+        } else if (opt == "--carrier") {
+            carrier = value();
         } else {
             usage(stderr);
             return 2;
         }
     }
     std::string error;
-    if (!nv::recgen::WriteRecording(spec, argv[2], &error)) return fail(error);
+    const bool written = carrier.empty()
+                             ? nv::recgen::WriteRecording(spec, argv[2], &error)
+                             : nv::recgen::WriteCarrierRecording(spec, carrier, argv[2], &error);
+    if (!written) return fail(error);
     return 0;
 }

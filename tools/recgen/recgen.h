@@ -148,6 +148,13 @@ bool AppendTaggedFreeBox(const std::string& path,
                          const std::vector<std::pair<std::string, std::string>>& blocks,
                          std::string* error);
 
+// Writes a recording without our own records whose route (start, length, no-fix seconds,
+// shock) is carried as another camera would: "gps-boxes", "nmea-track", "free-blocks",
+// "sidecar-gps" (.gps and .3gf beside it) or "sidecar-nmea" (.nmea beside it).
+bool WriteCarrierRecording(RecordingSpec spec, const std::string& carrier, const std::string& path,
+                           std::string* error);
+extern const char* const kCarrierNames[5];
+
 // Writes a whole file.
 bool WriteBytes(const std::string& path, const std::string& bytes, std::string* error);
 
