@@ -134,8 +134,8 @@ std::string FileTileFolder(const std::string& tiles) {
     std::string head = path.substr(0, token);
     const size_t slash = head.rfind('/');
     if (slash == std::string::npos) return {};
-    head = QUrl::fromPercentEncoding(QByteArray::fromStdString(head.substr(0, slash)))
-               .toStdString();
+    head =
+        QUrl::fromPercentEncoding(QByteArray::fromStdString(head.substr(0, slash))).toStdString();
     if (head.empty() || head.front() != '/') return {};
     return QDir::cleanPath(QString::fromStdString(head)).toStdString();
 }
@@ -144,9 +144,9 @@ std::string PageTileAddress(const std::string& tiles) {
     const std::string folder = FileTileFolder(tiles);
     if (folder.empty()) return tiles;
     const std::string prefix = "file://";
-    const std::string path = QUrl::fromPercentEncoding(
-                                 QByteArray::fromStdString(tiles.substr(prefix.size())))
-                                 .toStdString();
+    const std::string path =
+        QUrl::fromPercentEncoding(QByteArray::fromStdString(tiles.substr(prefix.size())))
+            .toStdString();
     return LocalUrlText(LocalHost::kMap, path);
 }
 

@@ -28,7 +28,7 @@ enum class LocalFiles {
 
 // Serves files of a folder under a host from now on (for the rest of the run).
 void ServeLocalFolder(LocalHost host, const std::string& folder, LocalFiles files,
-                     const std::vector<std::string>& names = {});
+                      const std::vector<std::string>& names = {});
 
 // The address of a local file (or, for a tile template, of a path with {z}-style tokens).
 QUrl LocalUrl(LocalHost host, const QString& absolutePath);

@@ -197,9 +197,11 @@ TEST(MapPageTextTest, PlaceholdersInSettingsStayText) {
     EXPECT_NE(page.find("var tiles = \"https://t.example/{z}/{x}/{y}.png?a=@SATELLITE_TILES@\";"),
               std::string::npos)
         << page;
-    EXPECT_NE(page.find("var satelliteTiles = "
-                        "\"https://s.example/{z}/{x}/{y}.jpg?c=@ATTRIBUTION@\\u0026b=@BUTTONS@@TILES@\";"),
-              std::string::npos)
+    EXPECT_NE(
+        page.find(
+            "var satelliteTiles = "
+            "\"https://s.example/{z}/{x}/{y}.jpg?c=@ATTRIBUTION@\\u0026b=@BUTTONS@@TILES@\";"),
+        std::string::npos)
         << page;
     EXPECT_NE(page.find("var attribution = \"t.example\";"), std::string::npos);
     EXPECT_EQ(Count(page, "id=\"btnZoomIn\""), 1u);
@@ -215,9 +217,9 @@ TEST(MapPageTextTest, PlaceholdersInSettingsStayText) {
 // Provider scripts come over https: only; any other address gives the keyless page.
 TEST(MapSettingsTest, ScriptsOnlyOverHttps) {
     test::TempDir dir;
-    for (const char* bad : {"http://g.example/js?sensor=false", "file:///tmp/g.js",
-                            "ftp://g.example/js", "//g.example/js", "javascript:alert(1)",
-                            "https:///nohost.js", "g.example/js"}) {
+    for (const char* bad :
+         {"http://g.example/js?sensor=false", "file:///tmp/g.js", "ftp://g.example/js",
+          "//g.example/js", "javascript:alert(1)", "https:///nohost.js", "g.example/js"}) {
         SCOPED_TRACE(bad);
         test::WriteFile(dir / "s.ini", std::string("[MAP]\nGOOGLE_SCRIPT=") + bad +
                                            "\nDAUM_SCRIPT=https://d.example/js\n");
@@ -254,8 +256,8 @@ TEST(LocalScheme, ServesOnlyWhatWasHandedOut) {
     // Other files of the folder, other folders, climbing out, links out, other hosts.
     EXPECT_EQ(ResolveLocalUrl(url(LocalHost::kMap, work + "/secret.txt")), QString());
     EXPECT_EQ(ResolveLocalUrl(url(LocalHost::kMap, dir / "other/_map.html")), QString());
-    EXPECT_EQ(ResolveLocalUrl(QUrl(QString::fromStdString("nuvoviewer://map" + work +
-                                                          "/../other/_map.html"))),
+    EXPECT_EQ(ResolveLocalUrl(
+                  QUrl(QString::fromStdString("nuvoviewer://map" + work + "/../other/_map.html"))),
               QString());
     EXPECT_EQ(ResolveLocalUrl(url(LocalHost::kMap, work + "/_large_map.png")), QString());
     EXPECT_EQ(ResolveLocalUrl(url(LocalHost::kReport, work + "/_map.html")), QString());
@@ -276,8 +278,9 @@ TEST(LocalScheme, FileTilesThroughTheScheme) {
     test::WriteFile(dir / "my tiles/15/1/2.png", "png");
     test::WriteFile(dir / "my tiles/notes.txt", "x");
     MapSettings s;
-    s.tiles = QUrl::fromLocalFile(QString::fromStdString(dir / "my tiles")).toString().toStdString() +
-              "/{z}/{x}/{y}.png";
+    s.tiles =
+        QUrl::fromLocalFile(QString::fromStdString(dir / "my tiles")).toString().toStdString() +
+        "/{z}/{x}/{y}.png";
     EXPECT_EQ(FileTileFolder(s.tiles), dir / "my tiles");
     EXPECT_EQ(FileTileFolder("https://t.example/{z}/{x}/{y}.png"), "");
     EXPECT_EQ(FileTileFolder("file:///{z}/{x}/{y}.png"), "");
@@ -285,8 +288,8 @@ TEST(LocalScheme, FileTilesThroughTheScheme) {
     const std::string address = "nuvoviewer://map" + dir.path() + "/my%20tiles/{z}/{x}/{y}.png";
     EXPECT_NE(page.find("var tiles = \"" + address + "\";"), std::string::npos) << page;
     WriteMapFiles(dir / "work", MapPageVariant::kKeyless, s);
-    EXPECT_EQ(ResolveLocalUrl(QUrl(QString::fromStdString(
-                  "nuvoviewer://map" + dir.path() + "/my%20tiles/15/1/2.png"))),
+    EXPECT_EQ(ResolveLocalUrl(QUrl(QString::fromStdString("nuvoviewer://map" + dir.path() +
+                                                          "/my%20tiles/15/1/2.png"))),
               QString::fromStdString(dir / "my tiles/15/1/2.png"));
     EXPECT_EQ(ResolveLocalUrl(QUrl(QString::fromStdString("nuvoviewer://map" + dir.path() +
                                                           "/my%20tiles/notes.txt"))),

@@ -14,13 +14,11 @@ namespace nv::test {
 inline bool UseDecimalCommaLocale() {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     if (std::setlocale(LC_ALL, "de_DE.UTF-8")) return true;
-    const std::string folder =
-        (std::filesystem::temp_directory_path() / "nvtest-locales").string();
+    const std::string folder = (std::filesystem::temp_directory_path() / "nvtest-locales").string();
     const std::string made = folder + "/de_DE.UTF-8";
     if (!std::filesystem::exists(made)) {
         std::filesystem::create_directories(folder);
-        const std::string command =
-            "localedef -i de_DE -f UTF-8 '" + made + "' >/dev/null 2>&1";
+        const std::string command = "localedef -i de_DE -f UTF-8 '" + made + "' >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0 && !std::filesystem::exists(made)) return false;
     }
     ::setenv("LOCPATH", folder.c_str(), 1);

@@ -49,8 +49,8 @@ class WindowOwner : public QObject {
 
 void CNuvoViewerDlg::OwnWindow(QWidget* window) {
     // Found by its name: the class has no meta-object of its own for findChild to tell it by.
-    auto* owner = dynamic_cast<WindowOwner*>(findChild<QObject*>(
-        QLatin1String(WindowOwner::kName), Qt::FindDirectChildrenOnly));
+    auto* owner = dynamic_cast<WindowOwner*>(
+        findChild<QObject*>(QLatin1String(WindowOwner::kName), Qt::FindDirectChildrenOnly));
     if (!owner) owner = new WindowOwner(this);
     owner->windows << window;
 }

@@ -301,8 +301,8 @@ class CNuvoViewerDlg : public QDialog, public IControllerView {
     void BuildCaptureMap();
     int printSecond_ = 0;
     QElapsedTimer printClock_;  // since the print command
-    void PrintFrames();  // timer 9
-    void PrintReport();  // timer 7
+    void PrintFrames();         // timer 9
+    void PrintReport();         // timer 7
     // Leaves full screen when the recording ends there: reads the main engine's position every
     // 500 ms until stopped.
     std::jthread watcher_;

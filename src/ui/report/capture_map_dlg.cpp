@@ -52,7 +52,8 @@ void CCaptureMapDlg::Prepare(const MapState& state, bool hasPosition, double lat
 void CCaptureMapDlg::RunCalls() {
     pending_ = false;
     if (!page_.HasDocument() && !page_.SetDocument(browser_->page())) return;
-    if (hasPosition_) page_.Call("moveMap", FormatCoordinate(latitude_), FormatCoordinate(longitude_));
+    if (hasPosition_)
+        page_.Call("moveMap", FormatCoordinate(latitude_), FormatCoordinate(longitude_));
     page_.Call("changeZoom", state_.googleZoom, state_.daumLevel);
     page_.Call("changeMapStyle", state_.mapStyle);
     page_.Call("changeMapMode", state_.mapMode);
