@@ -37,17 +37,10 @@ int TelemetryCommand(const nv::cli::Args& args) {
     std::string error;
     if (!parser.Load(file, &error)) return nv::cli::fail(error);
     const int durationSec = static_cast<int>(parser.DurationMs() / 1000);
-    nv::TelemetryLoadStats stats;
-    nv::Telemetry telemetry = nv::LoadTelemetry(parser, durationSec, &stats);
-    // Our recorder's records first, unchanged; without any, whatever another camera wrote,
-    // named on stderr so the output itself stays the same for every carrier.
-    if (stats.recordsRead == 0) {
-        nv::ForeignTelemetry foreign = nv::ReadForeignTelemetry(file, durationSec);
-        if (!foreign.carrier.empty()) {
-            telemetry = std::move(foreign.telemetry);
-            std::fprintf(stderr, "carrier=%s\n", foreign.carrier.c_str());
-        }
-    }
+    std::string carrier;
+    const nv::Telemetry telemetry = nv::LoadRecordingTelemetry(parser, file, durationSec, &carrier);
+    // Named on stderr, so the output itself stays the same for every carrier.
+    if (!carrier.empty()) std::fprintf(stderr, "carrier=%s\n", carrier.c_str());
     const std::string name = nv::EscapeName(std::filesystem::path(file).stem().string());
     const std::string text = nv::FormatTelemetry(telemetry, format, name);
     std::fwrite(text.data(), 1, text.size(), stdout);

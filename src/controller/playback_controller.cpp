@@ -475,14 +475,9 @@ void PlaybackController::OpenRow(int row) {
         // Without records the timeline is still built: the seek bar needs it.
         EmptyReader none;
         IMetadataReader* reader = mainEngine_.MetadataReader();
-        TelemetryLoadStats stats;
-        telemetry_ = LoadTelemetry(reader ? *reader : none, durationSec_, &stats);
         const RecordingEntry& e = catalogue_[size_t(currentEntry_)];
-        // Our recorder's records come first; without any, what another camera wrote.
-        if (stats.recordsRead == 0) {
-            ForeignTelemetry foreign = ReadForeignTelemetry(RecordingPath(root_, e), durationSec_);
-            if (!foreign.carrier.empty()) telemetry_ = std::move(foreign.telemetry);
-        }
+        telemetry_ =
+            LoadRecordingTelemetry(reader ? *reader : none, RecordingPath(root_, e), durationSec_);
         store_.LoadAnnotations(root_, e.folder, e.recId, durationSec_,
                                singleFile_ ? InfoWrites::kOnFirstStore : InfoWrites::kAtLoad);
         view_.SetLabel(Label::kMemo, store_.memo());

@@ -98,13 +98,8 @@ int RunReportJob(const ReportJob& job) {
 
     NoRecords none;
     IMetadataReader* reader = engine.MetadataReader();
-    TelemetryLoadStats stats;
-    Telemetry telemetry = LoadTelemetry(reader ? *reader : none, duration, &stats);
-    // Our recorder's records first; without any, what another camera wrote.
-    if (stats.recordsRead == 0) {
-        ForeignTelemetry foreign = ReadForeignTelemetry(job.recording.toStdString(), duration);
-        if (!foreign.carrier.empty()) telemetry = std::move(foreign.telemetry);
-    }
+    const Telemetry telemetry =
+        LoadRecordingTelemetry(reader ? *reader : none, job.recording.toStdString(), duration);
     std::string memo;
     if (job.memo) {
         memo = job.memo->toStdString();

@@ -139,4 +139,16 @@ ForeignTelemetry ReadForeignTelemetry(const std::string& path, int durationSec) 
     return result;
 }
 
+Telemetry LoadRecordingTelemetry(IMetadataReader& reader, const std::string& path, int durationSec,
+                                 std::string* carrier) {
+    if (carrier) carrier->clear();
+    TelemetryLoadStats stats;
+    Telemetry telemetry = LoadTelemetry(reader, durationSec, &stats);
+    if (stats.recordsRead > 0) return telemetry;
+    ForeignTelemetry foreign = ReadForeignTelemetry(path, durationSec);
+    if (foreign.carrier.empty()) return telemetry;
+    if (carrier) *carrier = foreign.carrier;
+    return std::move(foreign.telemetry);
+}
+
 }  // namespace nv

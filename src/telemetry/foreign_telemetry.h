@@ -87,4 +87,10 @@ struct ForeignTelemetry {
 // Reads the telemetry of any carrier the file (or its sidecars) holds, chosen by content.
 ForeignTelemetry ReadForeignTelemetry(const std::string& path, int durationSec);
 
+// A recording's telemetry: our recorder's records when the reader has any, else what another
+// camera wrote in or beside the file at path. *carrier names that camera's carrier, and stays
+// empty for our own records or when nothing was found.
+Telemetry LoadRecordingTelemetry(IMetadataReader& reader, const std::string& path, int durationSec,
+                                 std::string* carrier = nullptr);
+
 }  // namespace nv

@@ -47,6 +47,14 @@ void WriteCard(const test::TempDir& dir) {
     }
 }
 
+// The viewer started as its own process, offscreen, with the test's settings folder.
+QProcessEnvironment ViewerEnvironment(const test::TempDir& dir) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir / "config"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    return env;
+}
+
 MainWindowOptions Options(const test::TempDir& dir) {
     MainWindowOptions o;
     o.paths = AppPaths::InFolder(dir / "home");
@@ -181,9 +189,7 @@ void ViewerE2eTest::folderWithoutRecordings() {
 void ViewerE2eTest::commandLinePlaysAndShoots() {
     test::TempDir dir;
     WriteCard(dir);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir / "config"));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcessEnvironment env = ViewerEnvironment(dir);
     const QString card = QString::fromStdString(dir / "card/NORMAL");
     const QString file = QString::fromStdString(dir / "shot.png");
 
@@ -236,10 +242,8 @@ void ViewerE2eTest::screenshotRefusesAForeignWorkFolder() {
     test::WriteFile(dir / "target", "untouched");
     std::filesystem::create_symlink(dir / "target", work + "/_map.html");
     QCOMPARE(::chown(work.c_str(), 65534, 65534), 0);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir / "config"));
+    QProcessEnvironment env = ViewerEnvironment(dir);
     env.insert("XDG_RUNTIME_DIR", QString::fromStdString(dir / "run"));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
     QProcess viewer;
     viewer.setProcessEnvironment(env);
     const QString shot = QString::fromStdString(dir / "shot.png");
@@ -266,9 +270,7 @@ void ViewerE2eTest::commandLinePlaysAFileByItself() {
     test::WriteFile(dir / "clips/notes.txt", "mine");
     QVERIFY(test::UseLocalTiles(dir / "config/nuvoviewer/nuvoviewer.ini", dir / "tiles",
                                 test::kSouthWestRouteTiles));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir / "config"));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcessEnvironment env = ViewerEnvironment(dir);
     const QString shotFile = QString::fromStdString(dir / "shot.png");
 
     QProcess viewer;
