@@ -157,6 +157,7 @@ void CapturePrintTest::printOncePerSixSeconds() {
     CNuvoViewerDlg w(Options(dir));
     OpenFirst(w, dir);
     QTRY_VERIFY(w.mainEngine().GetPosition() > 10'000'000);
+    QVERIFY(!w.captureMapWindow());  // no page held for the report's map while playing
     int previews = 0;
     w.button(kIdPrint)->click();
     QTRY_VERIFY(w.printWindow());
@@ -164,7 +165,7 @@ void CapturePrintTest::printOncePerSixSeconds() {
     QTRY_COMPARE_WITH_TIMEOUT(previews, 1, 15000);
     QCOMPARE(w.controlMode(), ControlMode::kPaused);  // printing does not play again
     QVERIFY(w.isEnabled());
-    QVERIFY(!w.captureMapWindow()->isVisible());
+    QTRY_VERIFY(!w.captureMapWindow());
     const QStringList files = Files(w.paths().workFolder);
     for (const char* name : {"_report.html", "_screen_front.bmp", "_screen_rear.bmp", "_map.bmp",
                              "_dot.gif", "_info_bg.gif", "_memo_bg.gif"}) {
@@ -198,7 +199,7 @@ void CapturePrintTest::reportMapIsHiddenAfterAPrintWithoutAFix() {
     QTRY_VERIFY(w.printWindow());
     w.printWindow()->preview = [&](QWebEngineView*) { ++previews; };
     QTRY_COMPARE_WITH_TIMEOUT(previews, 1, 15000);
-    QVERIFY(!w.captureMapWindow()->isVisible());
+    QTRY_VERIFY(!w.captureMapWindow());
     QVERIFY(!Files(w.paths().workFolder).contains("_map.bmp"));
 }
 

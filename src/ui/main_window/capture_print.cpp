@@ -17,16 +17,26 @@
 
 namespace nv {
 
+// The report's map view lives only while a print with a track runs: made when the print starts
+// and deleted once its picture is taken, so no browser page is held for it while playing.
 void CNuvoViewerDlg::BuildCaptureMap() {
-    captureMap_ = new CCaptureMapDlg(this);
-    OwnWindow(captureMap_);
-    captureMap_->Navigate(QString::fromStdString(paths_.workFolder + kMapPageFile));
     prepareReportMap = [this](const ReportValues& v) {
+        if (!captureMap_) {
+            captureMap_ = new CCaptureMapDlg(this);
+            OwnWindow(captureMap_);
+            captureMap_->Navigate(QString::fromStdString(paths_.workFolder + kMapPageFile));
+        }
         captureMap_->Prepare(mapState_, v.hasGps, v.latitude, v.longitude);
     };
-    reportMapSettled = [this] { return captureMap_->Settled(); };
-    grabReportMap = [this] { return captureMap_->Grab(); };
-    hideReportMap = [this] { captureMap_->hide(); };
+    reportMapSettled = [this] { return captureMap_ && captureMap_->Settled(); };
+    grabReportMap = [this] { return captureMap_ ? captureMap_->Grab() : QImage(); };
+    hideReportMap = [this] {
+        if (captureMap_) captureMap_->deleteLater();
+    };
+}
+
+CCaptureMapDlg* CNuvoViewerDlg::captureMapWindow() const {
+    return captureMap_.data();
 }
 
 void CNuvoViewerDlg::CaptureCommand() {

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QImage>
+#include <QPointer>
 #include <QTimer>
 #include <array>
 #include <functional>
@@ -202,7 +203,7 @@ class CNuvoViewerDlg : public QDialog, public IControllerView {
     void CaptureCommand();
     void PrintCommand();
     CPrintDlg* printWindow() const { return print_; }
-    CCaptureMapDlg* captureMapWindow() const { return captureMap_; }
+    CCaptureMapDlg* captureMapWindow() const;
     // Opens the capture folder after "Open" (the desktop's file manager by default).
     std::function<void(const QString& folder)> openFolder;
     // The hidden map view of the report: aimed at the moment by the print command and copied at
@@ -297,7 +298,7 @@ class CNuvoViewerDlg : public QDialog, public IControllerView {
     CFullScreenDlg* full_ = nullptr;
     CGraphDlg* graph_ = nullptr;
     CPrintDlg* print_ = nullptr;
-    CCaptureMapDlg* captureMap_ = nullptr;
+    QPointer<CCaptureMapDlg> captureMap_;  // only while a print runs
     void BuildCaptureMap();
     int printSecond_ = 0;
     QElapsedTimer printClock_;  // since the print command
