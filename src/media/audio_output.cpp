@@ -21,8 +21,10 @@ std::atomic<double> gVolume{1.0};
 // deliver a reply to a stopped sink for a moment (a drain it asked for after an underrun), so
 // the sink lives on for kSinkGraceMs before it is deleted; the process waits for these at exit.
 constexpr int kSinkGraceMs = 500;
-// Chunks are written every kTickMs; the device holds about 100 ms, so it never runs dry between.
-constexpr int kTickMs = 20;
+// Chunks are written every kTickMs into a device holding kDeviceMs: a write may come 120 ms late
+// before the sound runs dry. Fewer, larger writes also wake the sound server's thread less.
+constexpr int kTickMs = 40;
+constexpr int kDeviceMs = 160;
 struct Retired {
     QThread* thread;
     QObject* pump;
@@ -122,8 +124,8 @@ bool AudioOutput::Open(int sampleRate, int channels) {
                 channels_ = 2;
             }
             auto* sink = new QAudioSink(device, format, pump_);
-            // About a tenth of a second in the device: short enough to follow pauses and seeks.
-            sink->setBufferSize(rate_ * channels_ * 2 / 10);
+            // Pauses stop the device at once; after a seek, what it holds still plays out.
+            sink->setBufferSize(rate_ * channels_ * 2 * kDeviceMs / 1000);
             sink->setVolume(ProcessVolume());
             appliedVolume_ = ProcessVolume();
             device_ = sink->start();
