@@ -551,9 +551,10 @@ void FileGraph::demuxLoop(Demux& demux) {
         for (Camera* c : cameras) full = full || (c->active && c->queue.Full());
         if (soundWanted) full = full || sound_->queue.Full();
         if (eof || full || !anyActive) {
-            // Seeks, plays and the graph's end wake it; the queues drain in a second.
+            // Seeks, plays, a camera shown and the graph's end wake it; a full queue holds a
+            // second even at twice the speed, so looking again every 100 ms keeps it full.
             std::unique_lock lock(wakeMutex_);
-            wake_.wait_for(lock, std::chrono::milliseconds(20));
+            wake_.wait_for(lock, std::chrono::milliseconds(100));
             continue;
         }
         const int ret = av_read_frame(fmt, pkt);
