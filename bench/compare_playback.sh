@@ -68,6 +68,10 @@ viewer_env=(env -u QTWEBENGINE_CHROMIUM_FLAGS HOME="$state/home" XDG_CONFIG_HOME
 if [ "$(id -u)" = 0 ]; then viewer_env+=(QTWEBENGINE_DISABLE_SANDBOX=1); fi
 
 stack="[vid1][vid2]hstack[vo]"
+# Cameras of different heights (a 4K front beside a 1080p rear) are set side by side on black.
+heights=$(ffprobe -v error -select_streams v -show_entries stream=height -of csv=p=0 "$file" |
+    head -2 | sort -u | wc -l)
+if [ "$heights" -gt 1 ]; then stack="[vid1][vid2]xstack=inputs=2:layout=0_0|w0_0:fill=black[vo]"; fi
 echo "recording: $file; ${seconds}s after ${warmup}s of warm-up; $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 if want floor; then
     row floor -- ffmpeg -nostdin -v error -re -i "$file" -map 0:v:0 -map 0:v:1 -f null -
