@@ -209,7 +209,8 @@ std::vector<AVFrame*> firstPictures(const std::string& path, int count) {
 }
 
 // Converting decoded pictures to the views' sizes, as the engine does while playing: the time
-// per picture, one picture held by the "view" at a time.
+// per picture, one picture held by the "view" at a time, for each row step the converter can read
+// the picture at (0: the step it measures fastest, which it then keeps).
 int convertCase(const std::vector<std::string>& args) {
     if (args.empty()) return 2;
     av_log_set_level(AV_LOG_QUIET);
@@ -220,17 +221,21 @@ int convertCase(const std::vector<std::string>& args) {
     }
     const QSize sizes[] = {{800, 450}, {640, 360}, {220, 165}, {1920, 1080}};
     for (const QSize size : sizes) {
-        nv::FrameConverter converter;
-        QImage shown;
-        converter.Convert(frames[0], size, 0, false, SWS_FAST_BILINEAR);
-        const int rounds = size.width() >= 1920 ? 60 : 300;
-        const auto start = Clock::now();
-        for (int i = 0; i < rounds; ++i) {
-            shown = converter.Convert(frames[size_t(i) % frames.size()], size, 0, false,
-                                      SWS_FAST_BILINEAR);
+        for (const int step : {0, 1, 2, 4}) {
+            nv::FrameConverter converter(step);
+            QImage shown;
+            converter.Convert(frames[0], size, 0, false, SWS_FAST_BILINEAR);
+            if (step > 1 && converter.RowStep() != step) continue;  // not possible at this size
+            const int rounds = size.width() >= 1920 ? 60 : 300;
+            const auto start = Clock::now();
+            for (int i = 0; i < rounds; ++i) {
+                shown = converter.Convert(frames[size_t(i) % frames.size()], size, 0, false,
+                                          SWS_FAST_BILINEAR);
+            }
+            std::printf("picture=%dx%d view=%dx%d row_step=%d%s ms_per_picture=%.3f\n",
+                        frames[0]->width, frames[0]->height, size.width(), size.height(),
+                        converter.RowStep(), step == 0 ? "(chosen)" : "", msSince(start) / rounds);
         }
-        std::printf("picture=%dx%d view=%dx%d ms_per_picture=%.3f\n", frames[0]->width,
-                    frames[0]->height, size.width(), size.height(), msSince(start) / rounds);
     }
     for (AVFrame*& f : frames) av_frame_free(&f);
     return 0;

@@ -9,8 +9,10 @@ extern "C" {
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace nv {
@@ -36,13 +38,35 @@ void Adjust(QImage& image, int offset, bool mirror) {
     }
 }
 
-// Rows can be skipped by doubling the strides: a planar or semi-planar YUV picture read at half
-// its height is every other row of every plane.
+// Rows can be skipped by multiplying the strides: a planar or semi-planar YUV picture read at a
+// half or a quarter of its height is every second or fourth row of every plane.
 bool RowsCanBeSkipped(AVPixelFormat format) {
     const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
     return d && (d->flags & AV_PIX_FMT_FLAG_PLANAR) &&
            !(d->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM |
                          AV_PIX_FMT_FLAG_RGB));
+}
+
+// The row steps a picture can be read at for a view of this size: every row, and every second
+// or fourth as long as that leaves at least the view's rows and whole chroma rows.
+std::vector<int> RowSteps(const AVFrame* f, QSize size) {
+    std::vector<int> steps{1};
+    if (!RowsCanBeSkipped(static_cast<AVPixelFormat>(f->format))) return steps;
+    for (const int step : {2, 4}) {
+        if (f->height % (2 * step) == 0 && f->height / step >= size.height()) {
+            steps.push_back(step);
+        }
+    }
+    return steps;
+}
+
+// The fastest row step for each pair of sizes measured so far, shared by every converter: a size
+// the views come back to is not measured again.
+using StepKey = std::array<int, 6>;
+std::mutex gStepsMutex;
+std::map<StepKey, int>& FastestSteps() {
+    static std::map<StepKey, int> steps;
+    return steps;
 }
 
 // Pictures scaled in two steps: to the view's size in the picture's own 4:2:0 format (the
@@ -59,13 +83,17 @@ std::mutex& CodecSetupMutex() {
     return mutex;
 }
 
+FrameConverter::FrameConverter(int rowStep) : fixedStep_(rowStep) {}
+
 FrameConverter::~FrameConverter() {
     release();
 }
 
 void FrameConverter::release() {
-    sws_freeContext(sws_);
+    for (const Scaler& s : scalers_) sws_freeContext(s.sws);
+    scalers_.clear();
     sws_ = nullptr;
+    step_ = 1;
     sws_freeContext(rgb_);
     rgb_ = nullptr;
     std::fill(std::begin(key_), std::end(key_), -1);
@@ -86,48 +114,64 @@ QImage* FrameConverter::target(QSize size) {
     return slot;
 }
 
+// Reading fewer rows saves the horizontal work of the rows left out (the fast scalers filter two
+// rows at a time whatever the ratio), but which step is fastest depends on both heights and on
+// the processor's caches, and no rule held across sizes (bench/: reading every fourth row of 4K
+// for an 800 x 450 view takes half the time of every second, which is the fastest for 1080p):
+// each possible step is timed on the first picture of a new pair of sizes.
 QImage FrameConverter::Convert(const AVFrame* f, QSize size, int offset, bool mirror, int flags) {
     if (!f || f->width <= 0 || f->height <= 0) return {};
     if (!size.isValid() || size.isEmpty()) size = QSize(f->width, f->height);
     const auto format = static_cast<AVPixelFormat>(f->format);
-    // A view at most half the picture's height: the two-tap vertical filter of the fast scalers
-    // reads two rows of each output row's span anyway, so every other row is skipped before
-    // scaling, which halves the horizontal work.
-    const bool skipRows =
-        f->height >= 2 * size.height() && f->height % 2 == 0 && RowsCanBeSkipped(format);
-    const int srcHeight = skipRows ? f->height / 2 : f->height;
     const bool scaled = size != QSize(f->width, f->height);
     const bool twoSteps = scaled && TwoSteps(format);
-    const int key[6] = {f->width, f->height, f->format, size.width(), size.height(), flags};
-    if (!std::equal(std::begin(key), std::end(key), std::begin(key_))) {
+    const StepKey key{f->width, f->height, f->format, size.width(), size.height(), flags};
+    if (!std::equal(key.begin(), key.end(), std::begin(key_))) {
         release();
+        std::vector<int> steps = RowSteps(f, size);
+        if (fixedStep_ > 0) {
+            const bool allowed = std::find(steps.begin(), steps.end(), fixedStep_) != steps.end();
+            steps = {allowed ? fixedStep_ : 1};
+        } else if (steps.size() > 1) {
+            std::lock_guard lock(gStepsMutex);
+            const auto known = FastestSteps().find(key);
+            if (known != FastestSteps().end()) steps = {known->second};
+        }
         // This FFmpeg's AVX2 scaler is slower than its SSE one on 1080p to the view's sizes
         // (1.6 ms against 1.1 ms a picture at 800 x 450, see bench/): the scaler is made without
         // it. Decoders keep every feature.
         std::lock_guard lock(CodecSetupMutex());
         av_force_cpu_flags(av_get_cpu_flags() & ~(AV_CPU_FLAG_AVX2 | AV_CPU_FLAG_AVX512));
-        sws_ =
-            sws_getContext(f->width, srcHeight, format, size.width(), size.height(),
-                           twoSteps ? format : AV_PIX_FMT_BGRA, flags, nullptr, nullptr, nullptr);
-        if (sws_ && twoSteps) {
+        bool made = true;
+        for (const int step : steps) {
+            SwsContext* sws = sws_getContext(f->width, f->height / step, format, size.width(),
+                                             size.height(), twoSteps ? format : AV_PIX_FMT_BGRA,
+                                             flags, nullptr, nullptr, nullptr);
+            made = made && sws;
+            scalers_.push_back({sws, step});
+        }
+        if (made && twoSteps) {
             rgb_ = sws_getContext(size.width(), size.height(), format, size.width(), size.height(),
                                   AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
         }
         av_force_cpu_flags(-1);
-        if (!sws_ || (twoSteps && !rgb_)) {
+        if (!made || (twoSteps && !rgb_)) {
             release();
             return {};
         }
-        std::copy(std::begin(key), std::end(key), std::begin(key_));
-    }
-    int srcStride[AV_NUM_DATA_POINTERS];
-    for (int i = 0; i < AV_NUM_DATA_POINTERS; ++i) {
-        srcStride[i] = skipRows ? 2 * f->linesize[i] : f->linesize[i];
+        if (scalers_.size() == 1) {
+            sws_ = scalers_.front().sws;
+            step_ = scalers_.front().step;
+        }
+        std::copy(key.begin(), key.end(), std::begin(key_));
     }
     QImage& image = *target(size);
     if (image.isNull()) return {};
     std::uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
     int dstStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+    // The first step writes the picture at the view's size: in its own format for two steps.
+    std::uint8_t* yuv[4] = {dst[0], nullptr, nullptr, nullptr};
+    int yuvStride[4] = {dstStride[0], 0, 0, 0};
     if (twoSteps) {
         const int w = size.width();
         const int h = size.height();
@@ -136,13 +180,42 @@ QImage FrameConverter::Convert(const AVFrame* f, QSize size, int offset, bool mi
         const int chromaStride = ((w + 1) / 2 + 63) & ~63;
         planes_.resize(static_cast<std::size_t>(lumaStride) * h +
                        2 * static_cast<std::size_t>(chromaStride) * chromaHeight + 64);
-        std::uint8_t* yuv[4] = {planes_.data(), planes_.data() + lumaStride * h,
-                                planes_.data() + lumaStride * h + chromaStride * chromaHeight,
-                                nullptr};
-        const int yuvStride[4] = {lumaStride, chromaStride, chromaStride, 0};
-        if (sws_scale(sws_, f->data, srcStride, 0, srcHeight, yuv, yuvStride) <= 0) return {};
-        if (sws_scale(rgb_, yuv, yuvStride, 0, h, dst, dstStride) <= 0) return {};
-    } else if (sws_scale(sws_, f->data, srcStride, 0, srcHeight, dst, dstStride) <= 0) {
+        yuv[0] = planes_.data();
+        yuv[1] = yuv[0] + lumaStride * h;
+        yuv[2] = yuv[1] + chromaStride * chromaHeight;
+        yuvStride[0] = lumaStride;
+        yuvStride[1] = yuvStride[2] = chromaStride;
+    }
+    const auto scale = [&](const Scaler& s) {
+        int srcStride[AV_NUM_DATA_POINTERS];
+        for (int i = 0; i < AV_NUM_DATA_POINTERS; ++i) srcStride[i] = s.step * f->linesize[i];
+        return sws_scale(s.sws, f->data, srcStride, 0, f->height / s.step, yuv, yuvStride) > 0;
+    };
+    if (!sws_) {
+        // One round warms the caches, the best of two more decides.
+        using Clock = std::chrono::steady_clock;
+        std::vector<Clock::duration> best(scalers_.size(), Clock::duration::max());
+        for (int round = 0; round < 3; ++round) {
+            for (std::size_t i = 0; i < scalers_.size(); ++i) {
+                const auto start = Clock::now();
+                if (!scale(scalers_[i])) return {};
+                if (round > 0) best[i] = std::min(best[i], Clock::now() - start);
+            }
+        }
+        const auto fastest = std::min_element(best.begin(), best.end()) - best.begin();
+        const Scaler chosen = scalers_[static_cast<std::size_t>(fastest)];
+        for (const Scaler& s : scalers_) {
+            if (s.sws != chosen.sws) sws_freeContext(s.sws);
+        }
+        scalers_ = {chosen};
+        sws_ = chosen.sws;
+        step_ = chosen.step;
+        std::lock_guard lock(gStepsMutex);
+        FastestSteps()[key] = step_;
+    } else if (!scale(scalers_.front())) {
+        return {};
+    }
+    if (twoSteps && sws_scale(rgb_, yuv, yuvStride, 0, size.height(), dst, dstStride) <= 0) {
         return {};
     }
     Adjust(image, offset, mirror);

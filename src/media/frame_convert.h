@@ -18,7 +18,9 @@ namespace nv {
 
 class FrameConverter {
   public:
-    FrameConverter() = default;
+    // rowStep: 0 reads a picture's rows at the step measured fastest for its size and the view's;
+    // 1, 2 or 4 reads every row, every second or every fourth where the sizes allow it.
+    explicit FrameConverter(int rowStep = 0);
     ~FrameConverter();
     FrameConverter(const FrameConverter&) = delete;
     FrameConverter& operator=(const FrameConverter&) = delete;
@@ -28,10 +30,19 @@ class FrameConverter {
     // right. flags: swscale's scaler for a picture that changes size.
     QImage Convert(const AVFrame* frame, QSize size, int offset, bool mirror, int flags);
 
+    int RowStep() const { return step_; }  // of the last conversion
+
   private:
+    struct Scaler {
+        SwsContext* sws;
+        int step;
+    };
     void release();
     QImage* target(QSize size);
-    SwsContext* sws_ = nullptr;  // kept while the sizes, format and scaler stay
+    int fixedStep_ = 0;
+    std::vector<Scaler> scalers_;  // the chosen one, or each step until one is chosen
+    SwsContext* sws_ = nullptr;    // the chosen one, kept while the sizes, format and scaler stay
+    int step_ = 1;
     int key_[6] = {-1, -1, -1, -1, -1, -1};
     // Pictures handed out before: one no view holds any more is written again, so playing
     // allocates nothing per picture.

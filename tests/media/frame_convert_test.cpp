@@ -1,6 +1,6 @@
 // Converting decoded pictures for the views: the fast path to a smaller view gives the picture
-// the direct conversion gives, at even and odd sizes; pictures handed out are never rewritten
-// while a view still holds them.
+// the direct conversion gives, at even and odd sizes and whichever rows it reads; pictures
+// handed out are never rewritten while a view still holds them.
 
 #include <gtest/gtest.h>
 
@@ -16,15 +16,16 @@ extern "C" {
 namespace nv {
 namespace {
 
-// A 1920 x 1080 4:2:0 picture: four coloured quarters over a horizontal luma ramp.
-AVFrame* Quarters() {
+// A 4:2:0 picture: four coloured quarters over a horizontal luma ramp.
+AVFrame* Quarters(int width = 1920, int height = 1080) {
     AVFrame* f = av_frame_alloc();
     f->format = AV_PIX_FMT_YUV420P;
-    f->width = 1920;
-    f->height = 1080;
+    f->width = width;
+    f->height = height;
     if (av_frame_get_buffer(f, 0) < 0) return f;
     for (int y = 0; y < f->height; ++y) {
-        for (int x = 0; x < f->width; ++x) f->data[0][y * f->linesize[0] + x] = 40 + x * 170 / 1920;
+        for (int x = 0; x < f->width; ++x)
+            f->data[0][y * f->linesize[0] + x] = 40 + x * 170 / f->width;
     }
     for (int y = 0; y < f->height / 2; ++y) {
         for (int x = 0; x < f->width / 2; ++x) {
@@ -50,34 +51,48 @@ QImage Direct(const AVFrame* f, QSize size) {
     return out;
 }
 
+// Row step 0 is the converter's own choice, measured on the first picture.
 TEST(FrameConverter, SmallerViewsMatchTheDirectConversion) {
-    AVFrame* f = Quarters();
-    ASSERT_NE(f->data[0], nullptr);
-    for (const QSize size : {QSize(800, 450), QSize(221, 165), QSize(1280, 720)}) {
-        SCOPED_TRACE(size.width());
-        FrameConverter converter;
-        const QImage fast = converter.Convert(f, size, 0, false, SWS_FAST_BILINEAR);
-        const QImage reference = Direct(f, size);
-        ASSERT_EQ(fast.size(), size);
-        long total = 0;
-        int worst = 0;
-        // Inside each quarter (away from the colour edges) the colours agree closely.
-        for (int y = 0; y < size.height(); ++y) {
-            for (int x = 0; x < size.width(); ++x) {
-                const QRgb a = fast.pixel(x, y);
-                const QRgb b = reference.pixel(x, y);
-                const int d = std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
-                              std::abs(qBlue(a) - qBlue(b));
-                total += d;
-                const bool edge =
-                    std::abs(x - size.width() / 2) < 4 || std::abs(y - size.height() / 2) < 4;
-                if (!edge) worst = std::max(worst, d);
+    for (const QSize source : {QSize(1920, 1080), QSize(3840, 2160)}) {
+        AVFrame* f = Quarters(source.width(), source.height());
+        ASSERT_NE(f->data[0], nullptr);
+        for (const QSize size : {QSize(800, 450), QSize(221, 165), QSize(1280, 720)}) {
+            const QImage reference = Direct(f, size);
+            for (const int step : {0, 1, 2, 4}) {
+                SCOPED_TRACE(testing::Message()
+                             << source.width() << " to " << size.width() << ", row step " << step);
+                FrameConverter converter(step);
+                const QImage fast = converter.Convert(f, size, 0, false, SWS_FAST_BILINEAR);
+                ASSERT_EQ(fast.size(), size);
+                // A step that would leave fewer rows than the view has reads every row.
+                const int read = converter.RowStep();
+                if (step > 0) {
+                    EXPECT_EQ(read, source.height() / step >= size.height() ? step : 1);
+                } else {
+                    EXPECT_GE(source.height() / read, size.height());
+                }
+                long total = 0;
+                int worst = 0;
+                // Inside each quarter (away from the colour edges) the colours agree closely.
+                for (int y = 0; y < size.height(); ++y) {
+                    for (int x = 0; x < size.width(); ++x) {
+                        const QRgb a = fast.pixel(x, y);
+                        const QRgb b = reference.pixel(x, y);
+                        const int d = std::abs(qRed(a) - qRed(b)) +
+                                      std::abs(qGreen(a) - qGreen(b)) +
+                                      std::abs(qBlue(a) - qBlue(b));
+                        total += d;
+                        const bool edge = std::abs(x - size.width() / 2) < 4 ||
+                                          std::abs(y - size.height() / 2) < 4;
+                        if (!edge) worst = std::max(worst, d);
+                    }
+                }
+                EXPECT_LT(double(total) / (size.width() * size.height()), 4.0);
+                EXPECT_LE(worst, 24);
             }
         }
-        EXPECT_LT(double(total) / (size.width() * size.height()), 4.0);
-        EXPECT_LE(worst, 24);
+        av_frame_free(&f);
     }
-    av_frame_free(&f);
 }
 
 TEST(FrameConverter, HeldPicturesAreNotRewritten) {
