@@ -15,6 +15,7 @@
 #include "ui/fullscreen/full_screen_dlg.h"
 #include "ui/fullscreen/video2_dlg.h"
 #include "ui/main_window/nuvo_viewer_dlg.h"
+#include "ui/maps/map_dlg.h"
 #include "ui/report/capture_map_dlg.h"
 #include "ui/report/print_dlg.h"
 #include "ui/video/vst_video_view.h"
@@ -47,6 +48,15 @@ MainWindowOptions Options(const test::TempDir& dir) {
     o.languageIndex = 1;
     o.screenSize = QSize(1920, 1080);
     return o;
+}
+
+bool OneColour(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != image.pixel(0, 0)) return false;
+        }
+    }
+    return true;
 }
 
 // Shows the viewer on the card and opens its first recording.
@@ -158,6 +168,9 @@ void CapturePrintTest::printOncePerSixSeconds() {
     OpenFirst(w, dir);
     QTRY_VERIFY(w.mainEngine().GetPosition() > 10'000'000);
     QVERIFY(!w.captureMapWindow());  // no page held for the report's map while playing
+    // The small map removes the work folder's copy of the map page once it has loaded.
+    QTRY_VERIFY(w.smallMapWindow()->pageReady());
+    DeleteMapFiles(w.paths().workFolder);
     int previews = 0;
     w.button(kIdPrint)->click();
     QTRY_VERIFY(w.printWindow());
@@ -171,6 +184,11 @@ void CapturePrintTest::printOncePerSixSeconds() {
                              "_dot.gif", "_info_bg.gif", "_memo_bg.gif"}) {
         QVERIFY2(files.contains(name), name);
     }
+    // A map was drawn: the marker at least, not the one colour of a page that never loaded.
+    const QImage map(QString::fromStdString(w.paths().workFolder + "_map.bmp"));
+    QVERIFY(!map.isNull());
+    QVERIFY(!OneColour(map));
+    QVERIFY(!QDir(QString::fromStdString(w.paths().workFolder + "report_map")).exists());
     const QString before = QFileInfo(QString::fromStdString(w.paths().workFolder + "_report.html"))
                                .lastModified()
                                .toString(Qt::ISODateWithMs);

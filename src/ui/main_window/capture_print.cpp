@@ -18,20 +18,32 @@
 namespace nv {
 
 // The report's map view lives only while a print with a track runs: made when the print starts
-// and deleted once its picture is taken, so no browser page is held for it while playing.
+// and deleted once its picture is taken, so no browser page is held for it while playing. It
+// loads its own copy of the map page, in a folder of its own: the small map removes the work
+// folder's copy once it has loaded.
+namespace {
+constexpr const char* kReportMapFolder = "report_map/";
+}  // namespace
+
 void CNuvoViewerDlg::BuildCaptureMap() {
     prepareReportMap = [this](const ReportValues& v) {
         if (!captureMap_) {
+            const std::string folder = paths_.workFolder + kReportMapFolder;
+            WriteMapFiles(folder, ChooseMapPage(languageIndex_, mapSettings_), mapSettings_);
             captureMap_ = new CCaptureMapDlg(this);
             OwnWindow(captureMap_);
-            captureMap_->Navigate(QString::fromStdString(paths_.workFolder + kMapPageFile));
+            captureMap_->Navigate(QString::fromStdString(folder + kMapPageFile));
         }
         captureMap_->Prepare(mapState_, v.hasGps, v.latitude, v.longitude);
     };
     reportMapSettled = [this] { return captureMap_ && captureMap_->Settled(); };
     grabReportMap = [this] { return captureMap_ ? captureMap_->Grab() : QImage(); };
     hideReportMap = [this] {
-        if (captureMap_) captureMap_->deleteLater();
+        if (!captureMap_) return;
+        captureMap_->deleteLater();
+        const std::string folder = paths_.workFolder + kReportMapFolder;
+        DeleteMapFiles(folder);
+        QDir().rmdir(QString::fromStdString(folder));
     };
 }
 
