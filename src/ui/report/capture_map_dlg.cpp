@@ -33,6 +33,13 @@ CCaptureMapDlg::CCaptureMapDlg(QWidget* owner)
     });
 }
 
+CCaptureMapDlg::~CCaptureMapDlg() {
+    // A page being deleted answers the script calls still open (Settled's question): it goes
+    // while this window is whole, so those answers land on a live object.
+    delete browser_;
+    browser_ = nullptr;
+}
+
 void CCaptureMapDlg::Navigate(const QString& pagePath) {
     browser_->Navigate(pagePath);
 }

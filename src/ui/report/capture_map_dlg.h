@@ -21,6 +21,7 @@ class CCaptureMapDlg : public QWidget {
     static constexpr int kHeight = 450;
 
     explicit CCaptureMapDlg(QWidget* owner);
+    ~CCaptureMapDlg() override;
 
     // Loads the map page (the map files written into the work folder).
     void Navigate(const QString& pagePath);
