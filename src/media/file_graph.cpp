@@ -103,16 +103,13 @@ CodecPtr openDecoder(const AVStream* st) {
     return ctx;
 }
 
-// Converts a decoded picture to 32-bit RGB at the given size, with its brightness offset and
-// mirroring.
-// Named so that top, perf and a debugger tell the engine's threads apart.
-void NameThread(const char* name) {
-    pthread_setname_np(pthread_self(), name);
-}
-
-QImage convertFrame(const AVFrame* f, QSize size, int offset, bool mirror, FrameConverter* ctx,
-                    int flags) {
-    return ctx->Convert(f, size, offset, mirror, flags);
+// A thread with a name, so that top, perf and a debugger tell the engine's threads apart.
+template <class Body>
+std::thread NamedThread(std::string name, Body body) {
+    return std::thread([name = std::move(name), body = std::move(body)]() mutable {
+        pthread_setname_np(pthread_self(), name.c_str());
+        body();
+    });
 }
 
 }  // namespace
@@ -286,25 +283,14 @@ bool FileGraph::Build(const std::vector<std::string>& paths) {
     clock_.Stop();
     durationCache_ = 0;
     for (auto& d : demuxes_) {
-        d->thread = std::thread([this, in = d.get()] {
-            NameThread("nv-demux");
-            demuxLoop(*in);
-        });
+        d->thread = NamedThread("nv-demux", [this, in = d.get()] { demuxLoop(*in); });
     }
     for (auto& c : cameras_) {
-        if (c->decoder) {
-            c->thread = std::thread([this, cam = c.get()] {
-                NameThread(("nv-video" + std::to_string(cam->number + 1)).c_str());
-                videoLoop(*cam);
-            });
-        }
+        if (!c->decoder) continue;
+        c->thread = NamedThread("nv-video" + std::to_string(c->number + 1),
+                                [this, cam = c.get()] { videoLoop(*cam); });
     }
-    if (sound_ && sound_->swr) {
-        sound_->thread = std::thread([this] {
-            NameThread("nv-sound");
-            soundLoop();
-        });
-    }
+    if (sound_ && sound_->swr) sound_->thread = NamedThread("nv-sound", [this] { soundLoop(); });
 
     // Cue: wait for the first picture of every shown camera.
     {
@@ -473,8 +459,7 @@ HResult FileGraph::SetMirror(int camera, bool on) {
 void FileGraph::present(Camera& c) {
     std::lock_guard lock(c.frameMutex);
     if (!c.shown || !c.sink) return;
-    QImage image =
-        convertFrame(c.shown, c.size, c.offset, c.mirror, &c.displaySws, SWS_FAST_BILINEAR);
+    QImage image = c.displaySws.Convert(c.shown, c.size, c.offset, c.mirror, SWS_FAST_BILINEAR);
     if (!image.isNull()) c.sink->PresentFrame(image);
 }
 
@@ -502,7 +487,7 @@ int FileGraph::GrabFrame(int camera, QImage* out) {
     Camera& c = *cam;
     std::lock_guard lock(c.frameMutex);
     if (!c.shown) return 0;
-    QImage image = convertFrame(c.shown, QSize(), c.offset, c.mirror, &c.grabSws, SWS_POINT);
+    QImage image = c.grabSws.Convert(c.shown, QSize(), c.offset, c.mirror, SWS_POINT);
     if (image.isNull()) return 0;
     *out = image;
     return 1;
@@ -645,8 +630,7 @@ void FileGraph::videoLoop(Camera& cam) {
                 std::lock_guard lock(cam.frameMutex);
                 size = cam.size;
             }
-            QImage image =
-                convertFrame(frame, size, cam.offset, cam.mirror, &sws, SWS_FAST_BILINEAR);
+            QImage image = sws.Convert(frame, size, cam.offset, cam.mirror, SWS_FAST_BILINEAR);
             {
                 std::lock_guard lock(cam.frameMutex);
                 av_frame_free(&cam.shown);
@@ -673,7 +657,7 @@ void FileGraph::videoLoop(Camera& cam) {
                     size = cam.size;
                 }
                 QImage image =
-                    convertFrame(skipped, size, cam.offset, cam.mirror, &sws, SWS_FAST_BILINEAR);
+                    sws.Convert(skipped, size, cam.offset, cam.mirror, SWS_FAST_BILINEAR);
                 std::lock_guard lock(cam.frameMutex);
                 av_frame_free(&cam.shown);
                 cam.shown = skipped;

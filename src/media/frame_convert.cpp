@@ -62,10 +62,9 @@ std::vector<int> RowSteps(const AVFrame* f, QSize size) {
 
 // The fastest row step for each pair of sizes measured so far, shared by every converter: a size
 // the views come back to is not measured again.
-using StepKey = std::array<int, 6>;
 std::mutex gStepsMutex;
-std::map<StepKey, int>& FastestSteps() {
-    static std::map<StepKey, int> steps;
+std::map<FrameConverter::Key, int>& FastestSteps() {
+    static std::map<FrameConverter::Key, int> steps;
     return steps;
 }
 
@@ -92,11 +91,13 @@ FrameConverter::~FrameConverter() {
 void FrameConverter::release() {
     for (const Scaler& s : scalers_) sws_freeContext(s.sws);
     scalers_.clear();
-    sws_ = nullptr;
-    step_ = 1;
     sws_freeContext(rgb_);
     rgb_ = nullptr;
-    std::fill(std::begin(key_), std::end(key_), -1);
+    key_.fill(-1);
+}
+
+int FrameConverter::RowStep() const {
+    return scalers_.size() == 1 ? scalers_.front().step : 1;
 }
 
 QImage* FrameConverter::target(QSize size) {
@@ -118,52 +119,76 @@ QImage* FrameConverter::target(QSize size) {
 // rows at a time whatever the ratio), but which step is fastest depends on both heights and on
 // the processor's caches, and no rule held across sizes (bench/: reading every fourth row of 4K
 // for an 800 x 450 view takes half the time of every second, which is the fastest for 1080p):
-// each possible step is timed on the first picture of a new pair of sizes.
+// a scaler is made for each possible step, unless the fastest is already known.
+bool FrameConverter::setUp(const AVFrame* f, QSize size, bool twoSteps, int flags) {
+    const auto format = static_cast<AVPixelFormat>(f->format);
+    std::vector<int> steps = RowSteps(f, size);
+    if (fixedStep_ > 0) {
+        const bool allowed = std::find(steps.begin(), steps.end(), fixedStep_) != steps.end();
+        steps = {allowed ? fixedStep_ : 1};
+    } else if (steps.size() > 1) {
+        std::lock_guard lock(gStepsMutex);
+        const auto known = FastestSteps().find(key_);
+        if (known != FastestSteps().end()) steps = {known->second};
+    }
+    // This FFmpeg's AVX2 scaler is slower than its SSE one on 1080p to the view's sizes (1.6 ms
+    // against 1.1 ms a picture at 800 x 450, see bench/): the scaler is made without it.
+    // Decoders keep every feature.
+    std::lock_guard lock(CodecSetupMutex());
+    av_force_cpu_flags(av_get_cpu_flags() & ~(AV_CPU_FLAG_AVX2 | AV_CPU_FLAG_AVX512));
+    bool made = true;
+    for (const int step : steps) {
+        SwsContext* sws =
+            sws_getContext(f->width, f->height / step, format, size.width(), size.height(),
+                           twoSteps ? format : AV_PIX_FMT_BGRA, flags, nullptr, nullptr, nullptr);
+        made = made && sws;
+        scalers_.push_back({sws, step});
+    }
+    if (made && twoSteps) {
+        rgb_ = sws_getContext(size.width(), size.height(), format, size.width(), size.height(),
+                              AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+    }
+    av_force_cpu_flags(-1);
+    return made && (!twoSteps || rgb_);
+}
+
+// Times each scaler on this picture (one round warms the caches, the best of two more decides)
+// and keeps the fastest, for this converter and every later one with the same sizes.
+template <class Scale>
+bool FrameConverter::keepFastest(const Scale& scale) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<Clock::duration> best(scalers_.size(), Clock::duration::max());
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < scalers_.size(); ++i) {
+            const auto start = Clock::now();
+            if (!scale(scalers_[i])) return false;
+            if (round > 0) best[i] = std::min(best[i], Clock::now() - start);
+        }
+    }
+    const Scaler chosen = scalers_[static_cast<std::size_t>(
+        std::min_element(best.begin(), best.end()) - best.begin())];
+    for (const Scaler& s : scalers_) {
+        if (s.sws != chosen.sws) sws_freeContext(s.sws);
+    }
+    scalers_ = {chosen};
+    std::lock_guard lock(gStepsMutex);
+    FastestSteps()[key_] = chosen.step;
+    return true;
+}
+
 QImage FrameConverter::Convert(const AVFrame* f, QSize size, int offset, bool mirror, int flags) {
     if (!f || f->width <= 0 || f->height <= 0) return {};
     if (!size.isValid() || size.isEmpty()) size = QSize(f->width, f->height);
-    const auto format = static_cast<AVPixelFormat>(f->format);
-    const bool scaled = size != QSize(f->width, f->height);
-    const bool twoSteps = scaled && TwoSteps(format);
-    const StepKey key{f->width, f->height, f->format, size.width(), size.height(), flags};
-    if (!std::equal(key.begin(), key.end(), std::begin(key_))) {
+    const bool twoSteps =
+        size != QSize(f->width, f->height) && TwoSteps(static_cast<AVPixelFormat>(f->format));
+    const Key key{f->width, f->height, f->format, size.width(), size.height(), flags};
+    if (key != key_) {
         release();
-        std::vector<int> steps = RowSteps(f, size);
-        if (fixedStep_ > 0) {
-            const bool allowed = std::find(steps.begin(), steps.end(), fixedStep_) != steps.end();
-            steps = {allowed ? fixedStep_ : 1};
-        } else if (steps.size() > 1) {
-            std::lock_guard lock(gStepsMutex);
-            const auto known = FastestSteps().find(key);
-            if (known != FastestSteps().end()) steps = {known->second};
-        }
-        // This FFmpeg's AVX2 scaler is slower than its SSE one on 1080p to the view's sizes
-        // (1.6 ms against 1.1 ms a picture at 800 x 450, see bench/): the scaler is made without
-        // it. Decoders keep every feature.
-        std::lock_guard lock(CodecSetupMutex());
-        av_force_cpu_flags(av_get_cpu_flags() & ~(AV_CPU_FLAG_AVX2 | AV_CPU_FLAG_AVX512));
-        bool made = true;
-        for (const int step : steps) {
-            SwsContext* sws = sws_getContext(f->width, f->height / step, format, size.width(),
-                                             size.height(), twoSteps ? format : AV_PIX_FMT_BGRA,
-                                             flags, nullptr, nullptr, nullptr);
-            made = made && sws;
-            scalers_.push_back({sws, step});
-        }
-        if (made && twoSteps) {
-            rgb_ = sws_getContext(size.width(), size.height(), format, size.width(), size.height(),
-                                  AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
-        }
-        av_force_cpu_flags(-1);
-        if (!made || (twoSteps && !rgb_)) {
+        key_ = key;
+        if (!setUp(f, size, twoSteps, flags)) {
             release();
             return {};
         }
-        if (scalers_.size() == 1) {
-            sws_ = scalers_.front().sws;
-            step_ = scalers_.front().step;
-        }
-        std::copy(key.begin(), key.end(), std::begin(key_));
     }
     QImage& image = *target(size);
     if (image.isNull()) return {};
@@ -191,30 +216,8 @@ QImage FrameConverter::Convert(const AVFrame* f, QSize size, int offset, bool mi
         for (int i = 0; i < AV_NUM_DATA_POINTERS; ++i) srcStride[i] = s.step * f->linesize[i];
         return sws_scale(s.sws, f->data, srcStride, 0, f->height / s.step, yuv, yuvStride) > 0;
     };
-    if (!sws_) {
-        // One round warms the caches, the best of two more decides.
-        using Clock = std::chrono::steady_clock;
-        std::vector<Clock::duration> best(scalers_.size(), Clock::duration::max());
-        for (int round = 0; round < 3; ++round) {
-            for (std::size_t i = 0; i < scalers_.size(); ++i) {
-                const auto start = Clock::now();
-                if (!scale(scalers_[i])) return {};
-                if (round > 0) best[i] = std::min(best[i], Clock::now() - start);
-            }
-        }
-        const auto fastest = std::min_element(best.begin(), best.end()) - best.begin();
-        const Scaler chosen = scalers_[static_cast<std::size_t>(fastest)];
-        for (const Scaler& s : scalers_) {
-            if (s.sws != chosen.sws) sws_freeContext(s.sws);
-        }
-        scalers_ = {chosen};
-        sws_ = chosen.sws;
-        step_ = chosen.step;
-        std::lock_guard lock(gStepsMutex);
-        FastestSteps()[key] = step_;
-    } else if (!scale(scalers_.front())) {
-        return {};
-    }
+    const bool scaled = scalers_.size() > 1 ? keepFastest(scale) : scale(scalers_.front());
+    if (!scaled) return {};
     if (twoSteps && sws_scale(rgb_, yuv, yuvStride, 0, size.height(), dst, dstStride) <= 0) {
         return {};
     }

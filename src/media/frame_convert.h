@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QSize>
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -30,7 +31,10 @@ class FrameConverter {
     // right. flags: swscale's scaler for a picture that changes size.
     QImage Convert(const AVFrame* frame, QSize size, int offset, bool mirror, int flags);
 
-    int RowStep() const { return step_; }  // of the last conversion
+    int RowStep() const;  // of the last conversion
+
+    // The picture's width, height and format, the view's width and height, the scaler.
+    using Key = std::array<int, 6>;
 
   private:
     struct Scaler {
@@ -38,12 +42,15 @@ class FrameConverter {
         int step;
     };
     void release();
+    bool setUp(const AVFrame* f, QSize size, bool twoSteps, int flags);
+    template <class Scale>
+    bool keepFastest(const Scale& scale);
     QImage* target(QSize size);
     int fixedStep_ = 0;
-    std::vector<Scaler> scalers_;  // the chosen one, or each step until one is chosen
-    SwsContext* sws_ = nullptr;    // the chosen one, kept while the sizes, format and scaler stay
-    int step_ = 1;
-    int key_[6] = {-1, -1, -1, -1, -1, -1};
+    // Kept while the sizes, format and scaler stay: the chosen one, or one for each row step
+    // until the first picture has chosen.
+    std::vector<Scaler> scalers_;
+    Key key_{-1, -1, -1, -1, -1, -1};
     // Pictures handed out before: one no view holds any more is written again, so playing
     // allocates nothing per picture.
     QImage pool_[3];

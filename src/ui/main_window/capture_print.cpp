@@ -21,14 +21,10 @@ namespace nv {
 // and deleted once its picture is taken, so no browser page is held for it while playing. It
 // loads its own copy of the map page, in a folder of its own: the small map removes the work
 // folder's copy once it has loaded.
-namespace {
-constexpr const char* kReportMapFolder = "report_map/";
-}  // namespace
-
 void CNuvoViewerDlg::BuildCaptureMap() {
-    prepareReportMap = [this](const ReportValues& v) {
+    const std::string folder = paths_.workFolder + "report_map/";
+    prepareReportMap = [this, folder](const ReportValues& v) {
         if (!captureMap_) {
-            const std::string folder = paths_.workFolder + kReportMapFolder;
             WriteMapFiles(folder, ChooseMapPage(languageIndex_, mapSettings_), mapSettings_);
             captureMap_ = new CCaptureMapDlg(this);
             OwnWindow(captureMap_);
@@ -38,10 +34,9 @@ void CNuvoViewerDlg::BuildCaptureMap() {
     };
     reportMapSettled = [this] { return captureMap_ && captureMap_->Settled(); };
     grabReportMap = [this] { return captureMap_ ? captureMap_->Grab() : QImage(); };
-    hideReportMap = [this] {
+    hideReportMap = [this, folder] {
         if (!captureMap_) return;
         captureMap_->deleteLater();
-        const std::string folder = paths_.workFolder + kReportMapFolder;
         DeleteMapFiles(folder);
         QDir().rmdir(QString::fromStdString(folder));
     };

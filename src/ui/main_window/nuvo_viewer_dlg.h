@@ -206,11 +206,11 @@ class CNuvoViewerDlg : public QDialog, public IControllerView {
     CCaptureMapDlg* captureMapWindow() const;
     // Opens the capture folder after "Open" (the desktop's file manager by default).
     std::function<void(const QString& folder)> openFolder;
-    // The hidden map view of the report: aimed at the moment by the print command and copied at
-    // its last step. Without them the report has no map picture.
+    // The hidden map view of the report: made and aimed at the moment by the print command,
+    // copied at its last step and then deleted. Without them the report has no map picture.
     std::function<void(const ReportValues& values)> prepareReportMap;
     std::function<QImage()> grabReportMap;
-    // True once the hidden map's tiles have loaded (polled before the grab); hides the view.
+    // True once the hidden map's tiles have loaded (polled before the grab); deletes the view.
     std::function<bool()> reportMapSettled;
     std::function<void()> hideReportMap;
 

@@ -23,7 +23,7 @@ class CCaptureMapDlg : public QWidget {
     explicit CCaptureMapDlg(QWidget* owner);
     ~CCaptureMapDlg() override;
 
-    // Loads the map page (the map files written into the work folder).
+    // Loads the map page (the map files written into a folder of the caller's).
     void Navigate(const QString& pagePath);
     bool ready() const { return browser_->ReadyState() == 4; }
     // Aims the map: the position when there is one, then the map state, the marker and the
