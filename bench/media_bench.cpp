@@ -209,8 +209,9 @@ std::vector<AVFrame*> firstPictures(const std::string& path, int count) {
 }
 
 // Converting decoded pictures to the views' sizes, as the engine does while playing: the time
-// per picture, one picture held by the "view" at a time, for each row step the converter can read
-// the picture at (0: the step it measures fastest, which it then keeps).
+// per picture, one picture held by the "view" at a time: the converter's own choice ("own": our
+// plane scaler for 8-bit 4:2:0 pictures, else the row step it measures fastest), then swscale at
+// each row step it can read the picture at.
 int convertCase(const std::vector<std::string>& args) {
     if (args.empty()) return 2;
     av_log_set_level(AV_LOG_QUIET);
@@ -232,9 +233,10 @@ int convertCase(const std::vector<std::string>& args) {
                 shown = converter.Convert(frames[size_t(i) % frames.size()], size, 0, false,
                                           SWS_FAST_BILINEAR);
             }
-            std::printf("picture=%dx%d view=%dx%d row_step=%d%s ms_per_picture=%.3f\n",
-                        frames[0]->width, frames[0]->height, size.width(), size.height(),
-                        converter.RowStep(), step == 0 ? "(chosen)" : "", msSince(start) / rounds);
+            const std::string how = step == 0 ? "own" : "swscale row_step=" + std::to_string(step);
+            std::printf("picture=%dx%d view=%dx%d %s ms_per_picture=%.3f\n", frames[0]->width,
+                        frames[0]->height, size.width(), size.height(), how.c_str(),
+                        msSince(start) / rounds);
         }
     }
     for (AVFrame*& f : frames) av_frame_free(&f);

@@ -1,5 +1,7 @@
 #include "media/frame_convert.h"
 
+#include "media/plane_scale.h"
+
 extern "C" {
 #include <libavutil/cpu.h>
 #include <libavutil/pixdesc.h>
@@ -91,6 +93,7 @@ FrameConverter::~FrameConverter() {
 void FrameConverter::release() {
     for (const Scaler& s : scalers_) sws_freeContext(s.sws);
     scalers_.clear();
+    for (auto& p : planeScalers_) p.reset();
     sws_freeContext(rgb_);
     rgb_ = nullptr;
     key_.fill(-1);
@@ -120,8 +123,19 @@ QImage* FrameConverter::target(QSize size) {
 // the processor's caches, and no rule held across sizes (bench/: reading every fourth row of 4K
 // for an 800 x 450 view takes half the time of every second, which is the fastest for 1080p):
 // a scaler is made for each possible step, unless the fastest is already known.
-bool FrameConverter::setUp(const AVFrame* f, QSize size, bool twoSteps, int flags) {
+bool FrameConverter::setUp(const AVFrame* f, QSize size, bool twoSteps, bool own, int flags) {
     const auto format = static_cast<AVPixelFormat>(f->format);
+    if (own) {
+        planeScalers_[0] =
+            std::make_unique<PlaneScaler>(f->width, f->height, size.width(), size.height());
+        planeScalers_[1] =
+            std::make_unique<PlaneScaler>((f->width + 1) / 2, (f->height + 1) / 2,
+                                          (size.width() + 1) / 2, (size.height() + 1) / 2);
+        std::lock_guard lock(CodecSetupMutex());
+        rgb_ = sws_getContext(size.width(), size.height(), format, size.width(), size.height(),
+                              AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+        return rgb_ != nullptr;
+    }
     std::vector<int> steps = RowSteps(f, size);
     if (fixedStep_ > 0) {
         const bool allowed = std::find(steps.begin(), steps.end(), fixedStep_) != steps.end();
@@ -181,11 +195,14 @@ QImage FrameConverter::Convert(const AVFrame* f, QSize size, int offset, bool mi
     if (!size.isValid() || size.isEmpty()) size = QSize(f->width, f->height);
     const bool twoSteps =
         size != QSize(f->width, f->height) && TwoSteps(static_cast<AVPixelFormat>(f->format));
+    // The cheap scaler asked for, to a smaller view: ours, which is cheaper still.
+    const bool own = twoSteps && fixedStep_ == 0 && flags == SWS_FAST_BILINEAR &&
+                     PlaneScaler::Fits(f->width, f->height, size.width(), size.height());
     const Key key{f->width, f->height, f->format, size.width(), size.height(), flags};
     if (key != key_) {
         release();
         key_ = key;
-        if (!setUp(f, size, twoSteps, flags)) {
+        if (!setUp(f, size, twoSteps, own, flags)) {
             release();
             return {};
         }
@@ -216,8 +233,12 @@ QImage FrameConverter::Convert(const AVFrame* f, QSize size, int offset, bool mi
         for (int i = 0; i < AV_NUM_DATA_POINTERS; ++i) srcStride[i] = s.step * f->linesize[i];
         return sws_scale(s.sws, f->data, srcStride, 0, f->height / s.step, yuv, yuvStride) > 0;
     };
-    const bool scaled = scalers_.size() > 1 ? keepFastest(scale) : scale(scalers_.front());
-    if (!scaled) return {};
+    if (own) {
+        for (int i = 0; i < 3; ++i)
+            planeScalers_[i > 0]->Scale(f->data[i], f->linesize[i], yuv[i], yuvStride[i]);
+    } else if (!(scalers_.size() > 1 ? keepFastest(scale) : scale(scalers_.front()))) {
+        return {};
+    }
     if (twoSteps && sws_scale(rgb_, yuv, yuvStride, 0, size.height(), dst, dstStride) <= 0) {
         return {};
     }

@@ -6,6 +6,7 @@
 #include <QSize>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -17,10 +18,13 @@ struct SwsContext;
 
 namespace nv {
 
+class PlaneScaler;
+
 class FrameConverter {
   public:
-    // rowStep: 0 reads a picture's rows at the step measured fastest for its size and the view's;
-    // 1, 2 or 4 reads every row, every second or every fourth where the sizes allow it.
+    // rowStep: 0 shrinks 8-bit 4:2:0 pictures with PlaneScaler and reads other pictures' rows at
+    // the step measured fastest for its size and the view's; 1, 2 or 4 has swscale read every
+    // row, every second or every fourth where the sizes allow it.
     explicit FrameConverter(int rowStep = 0);
     ~FrameConverter();
     FrameConverter(const FrameConverter&) = delete;
@@ -31,7 +35,7 @@ class FrameConverter {
     // right. flags: swscale's scaler for a picture that changes size.
     QImage Convert(const AVFrame* frame, QSize size, int offset, bool mirror, int flags);
 
-    int RowStep() const;  // of the last conversion
+    int RowStep() const;  // of swscale in the last conversion; 1 for PlaneScaler
 
     // The picture's width, height and format, the view's width and height, the scaler.
     using Key = std::array<int, 6>;
@@ -42,7 +46,7 @@ class FrameConverter {
         int step;
     };
     void release();
-    bool setUp(const AVFrame* f, QSize size, bool twoSteps, int flags);
+    bool setUp(const AVFrame* f, QSize size, bool twoSteps, bool own, int flags);
     template <class Scale>
     bool keepFastest(const Scale& scale);
     QImage* target(QSize size);
@@ -54,6 +58,8 @@ class FrameConverter {
     // Pictures handed out before: one no view holds any more is written again, so playing
     // allocates nothing per picture.
     QImage pool_[3];
+    // The first step of a two-step conversion when our own scaler does it: luma, then chroma.
+    std::unique_ptr<PlaneScaler> planeScalers_[2];
     SwsContext* rgb_ = nullptr;         // the second step of a two-step conversion
     std::vector<std::uint8_t> planes_;  // the picture at the view's size, between the steps
 };
