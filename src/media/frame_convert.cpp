@@ -122,7 +122,8 @@ QImage* FrameConverter::target(QSize size) {
 // rows at a time whatever the ratio), but which step is fastest depends on both heights and on
 // the processor's caches, and no rule held across sizes (bench/: reading every fourth row of 4K
 // for an 800 x 450 view takes half the time of every second, which is the fastest for 1080p):
-// a scaler is made for each possible step, unless the fastest is already known.
+// a scaler is made for each possible step, unless the fastest is already known. Our own plane
+// scaler needs no such choice.
 bool FrameConverter::setUp(const AVFrame* f, QSize size, bool twoSteps, bool own, int flags) {
     const auto format = static_cast<AVPixelFormat>(f->format);
     if (own) {
