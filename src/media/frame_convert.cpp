@@ -14,6 +14,8 @@ extern "C" {
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -38,6 +40,24 @@ void Adjust(QImage& image, int offset, bool mirror) {
         if (mirror) std::reverse(row, row + w);
         if (offset != 0) std::transform(row, row + w, row, shift);
     }
+}
+
+// swscale's vector path to RGB works in blocks of 8 pixels. Where a row's bytes cannot hold the
+// last block, the last pixels of every row stay unwritten (a view 37 pixels wide showed them as
+// left-over memory); otherwise the last row's block runs past the picture. Rows are given room
+// for whole blocks, and the picture some bytes beyond its last row.
+constexpr int kRgbSlack = 64;
+
+int RgbBytesPerLine(int width) {
+    return ((width + 7) & ~7) * 4;
+}
+
+QImage NewImage(QSize size) {
+    const qsizetype bytesPerLine = RgbBytesPerLine(size.width());
+    auto* pixels = static_cast<uchar*>(std::malloc(bytesPerLine * size.height() + kRgbSlack));
+    if (!pixels) return {};
+    return QImage(pixels, size.width(), size.height(), bytesPerLine, QImage::Format_RGB32,
+                  std::free, pixels);
 }
 
 // Rows can be skipped by multiplying the strides: a planar or semi-planar YUV picture read at a
@@ -96,6 +116,8 @@ void FrameConverter::release() {
     for (auto& p : planeScalers_) p.reset();
     sws_freeContext(rgb_);
     rgb_ = nullptr;
+    sws_freeContext(rgbLastRow_);
+    rgbLastRow_ = nullptr;
     key_.fill(-1);
 }
 
@@ -114,7 +136,7 @@ QImage* FrameConverter::target(QSize size) {
     }
     // All held: the last one is let go to its holder and replaced.
     QImage* slot = free ? free : &pool_[std::size(pool_) - 1];
-    *slot = QImage(size, QImage::Format_RGB32);
+    *slot = NewImage(size);
     return slot;
 }
 
@@ -133,9 +155,7 @@ bool FrameConverter::setUp(const AVFrame* f, QSize size, bool twoSteps, bool own
             std::make_unique<PlaneScaler>((f->width + 1) / 2, (f->height + 1) / 2,
                                           (size.width() + 1) / 2, (size.height() + 1) / 2);
         std::lock_guard lock(CodecSetupMutex());
-        rgb_ = sws_getContext(size.width(), size.height(), format, size.width(), size.height(),
-                              AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
-        return rgb_ != nullptr;
+        return makeRgb(size, format);
     }
     std::vector<int> steps = RowSteps(f, size);
     if (fixedStep_ > 0) {
@@ -159,12 +179,53 @@ bool FrameConverter::setUp(const AVFrame* f, QSize size, bool twoSteps, bool own
         made = made && sws;
         scalers_.push_back({sws, step});
     }
-    if (made && twoSteps) {
-        rgb_ = sws_getContext(size.width(), size.height(), format, size.width(), size.height(),
-                              AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
-    }
+    if (made && twoSteps) made = makeRgb(size, format);
     av_force_cpu_flags(-1);
-    return made && (!twoSteps || rgb_);
+    return made;
+}
+
+// swscale's vector path from 4:2:0 to RGB takes an even number of rows; an odd height would send
+// the whole picture down its general path, five times slower (0.46 against 0.09 ms at 800 x 451).
+// The last row of an odd height is converted on its own, doubled.
+bool FrameConverter::makeRgb(QSize size, AVPixelFormat format) {
+    const int w = size.width();
+    const int even = size.height() & ~1;
+    if (even > 0) {
+        rgb_ = sws_getContext(w, even, format, w, even, AV_PIX_FMT_BGRA, SWS_POINT, nullptr,
+                              nullptr, nullptr);
+        if (!rgb_) return false;
+    }
+    if (size.height() & 1) {
+        rgbLastRow_ = sws_getContext(w, 2, format, w, 2, AV_PIX_FMT_BGRA, SWS_POINT, nullptr,
+                                     nullptr, nullptr);
+        if (!rgbLastRow_) return false;
+    }
+    return true;
+}
+
+bool FrameConverter::toRgb(std::uint8_t* const yuv[4], const int yuvStride[4], QSize size,
+                           std::uint8_t* dst, int dstStride) {
+    const int w = size.width();
+    const int h = size.height();
+    if (h >= 2 && sws_scale(rgb_, yuv, yuvStride, 0, h & ~1, &dst, &dstStride) <= 0) return false;
+    if (!(h & 1)) return true;
+    const int lumaStride = yuvStride[0];
+    const int chromaStride = yuvStride[1];
+    const int rgbStride = RgbBytesPerLine(w);
+    lastRow_.resize(2 * static_cast<std::size_t>(lumaStride) + 2 * chromaStride + 2 * rgbStride +
+                    kRgbSlack);
+    std::uint8_t* rows[4] = {lastRow_.data(), lastRow_.data() + 2 * lumaStride, nullptr, nullptr};
+    rows[2] = rows[1] + chromaStride;
+    const int strides[4] = {lumaStride, chromaStride, chromaStride, 0};
+    std::uint8_t* rgb = rows[2] + chromaStride;
+    for (int i = 0; i < 2; ++i) {
+        std::memcpy(rows[0] + i * lumaStride, yuv[0] + (h - 1) * lumaStride, lumaStride);
+    }
+    std::memcpy(rows[1], yuv[1] + (h - 1) / 2 * chromaStride, chromaStride);
+    std::memcpy(rows[2], yuv[2] + (h - 1) / 2 * chromaStride, chromaStride);
+    if (sws_scale(rgbLastRow_, rows, strides, 0, 2, &rgb, &rgbStride) <= 0) return false;
+    std::memcpy(dst + static_cast<std::ptrdiff_t>(h - 1) * dstStride, rgb, w * 4);
+    return true;
 }
 
 // Times each scaler on this picture (one round warms the caches, the best of two more decides)
@@ -240,9 +301,7 @@ QImage FrameConverter::Convert(const AVFrame* f, QSize size, int offset, bool mi
     } else if (!(scalers_.size() > 1 ? keepFastest(scale) : scale(scalers_.front()))) {
         return {};
     }
-    if (twoSteps && sws_scale(rgb_, yuv, yuvStride, 0, size.height(), dst, dstStride) <= 0) {
-        return {};
-    }
+    if (twoSteps && !toRgb(yuv, yuvStride, size, dst[0], dstStride[0])) return {};
     Adjust(image, offset, mirror);
     return image;
 }

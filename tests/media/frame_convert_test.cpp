@@ -56,7 +56,8 @@ TEST(FrameConverter, SmallerViewsMatchTheDirectConversion) {
     for (const QSize source : {QSize(1920, 1080), QSize(3840, 2160)}) {
         AVFrame* f = Quarters(source.width(), source.height());
         ASSERT_NE(f->data[0], nullptr);
-        for (const QSize size : {QSize(800, 450), QSize(221, 165), QSize(1280, 720)}) {
+        for (const QSize size :
+             {QSize(800, 450), QSize(221, 165), QSize(1280, 720), QSize(99, 56)}) {
             const QImage reference = Direct(f, size);
             for (const int step : {0, 1, 2, 4}) {
                 SCOPED_TRACE(testing::Message()
@@ -72,23 +73,27 @@ TEST(FrameConverter, SmallerViewsMatchTheDirectConversion) {
                     EXPECT_GE(source.height() / read, size.height());
                 }
                 long total = 0;
+                int count = 0;
                 int worst = 0;
-                // Inside each quarter (away from the colour edges) the colours agree closely.
+                // Inside each quarter (away from the colour edges, which fast conversions to RGB
+                // draw with chroma of half the width) the colours agree closely.
                 for (int y = 0; y < size.height(); ++y) {
                     for (int x = 0; x < size.width(); ++x) {
+                        const bool edge = std::abs(x - size.width() / 2) < 4 ||
+                                          std::abs(y - size.height() / 2) < 4;
+                        if (edge) continue;
                         const QRgb a = fast.pixel(x, y);
                         const QRgb b = reference.pixel(x, y);
                         const int d = std::abs(qRed(a) - qRed(b)) +
                                       std::abs(qGreen(a) - qGreen(b)) +
                                       std::abs(qBlue(a) - qBlue(b));
                         total += d;
-                        const bool edge = std::abs(x - size.width() / 2) < 4 ||
-                                          std::abs(y - size.height() / 2) < 4;
-                        if (!edge) worst = std::max(worst, d);
+                        ++count;
+                        worst = std::max(worst, d);
                     }
                 }
-                EXPECT_LT(double(total) / (size.width() * size.height()), 4.0);
-                EXPECT_LE(worst, 24);
+                EXPECT_LT(double(total) / count, 3.0);
+                EXPECT_LE(worst, 12);
             }
         }
         av_frame_free(&f);
