@@ -108,9 +108,13 @@ int OpenRowCase(const std::vector<std::string>& args) {
     const double held = MsSince(start);
     while (!a.first && MsSince(start) < 5000)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const double firstPicture = std::chrono::duration<double, std::milli>(a.at - start).count();
     std::printf("open_row_ms=%.1f (engine, telemetry, annotations, summary)\n", held);
-    std::printf("first_picture_ms=%.1f\n", firstPicture);
+    if (a.first) {
+        std::printf("first_picture_ms=%.1f\n",
+                    std::chrono::duration<double, std::milli>(a.at - start).count());
+    } else {
+        std::printf("first_picture_ms=none within 5 s\n");
+    }
     std::printf("telemetry_seconds=%d\n", controller.durationSec());
 
     // The position update and the map follow-up as the main window's timers run them.
