@@ -42,10 +42,10 @@ void Adjust(QImage& image, int offset, bool mirror) {
     }
 }
 
-// swscale's vector path to RGB works in blocks of 8 pixels. Where a row's bytes cannot hold the
-// last block, the last pixels of every row stay unwritten (a view 37 pixels wide showed them as
-// left-over memory); otherwise the last row's block runs past the picture. Rows are given room
-// for whole blocks, and the picture some bytes beyond its last row.
+// swscale's vector path to RGB works in blocks of 8 pixels. In rows only as long as the width,
+// the last pixels of every row stayed unwritten at some widths (37 and 99 showed left-over
+// memory) and the last row's block ran past the picture at others (12 bytes at 221). Rows are
+// given room for whole blocks, and the picture some bytes beyond its last row.
 constexpr int kRgbSlack = 64;
 
 int RgbBytesPerLine(int width) {
