@@ -56,8 +56,9 @@ QImage NewImage(QSize size) {
     const qsizetype bytesPerLine = RgbBytesPerLine(size.width());
     auto* pixels = static_cast<uchar*>(std::malloc(bytesPerLine * size.height() + kRgbSlack));
     if (!pixels) return {};
-    return QImage(pixels, size.width(), size.height(), bytesPerLine, QImage::Format_RGB32,
-                  std::free, pixels);
+    return QImage(
+        pixels, size.width(), size.height(), bytesPerLine, QImage::Format_RGB32,
+        [](void* p) { std::free(p); }, pixels);
 }
 
 // Rows can be skipped by multiplying the strides: a planar or semi-planar YUV picture read at a
