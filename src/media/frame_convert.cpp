@@ -42,15 +42,11 @@ void Adjust(QImage& image, int offset, bool mirror) {
     }
 }
 
-// swscale's vector path from 4:2:0 to RGB works on pairs of rows and blocks of 8 pixels. An odd
-// height sends the whole picture down its general path, five times slower (0.46 against 0.09 ms
-// at 800 x 451), so an odd height is converted with its last row doubled. In rows only as long
-// as the width, the last pixels of every row stayed unwritten at some widths (37 and 99 showed
-// left-over memory) and the last row's block ran past the picture at others (12 bytes at 221).
-// Pictures get rows of whole blocks and a spare row for both.
-int RgbRows(int height) {
-    return (height + 1) & ~1;
-}
+// swscale's vector path to RGB works in blocks of 8 pixels. In rows only as long as the width,
+// the last pixels of every row stayed unwritten at some widths (37 and 99 showed left-over
+// memory) and the last row's block ran past the picture at others (12 bytes at 221). Rows are
+// given room for whole blocks, and the picture some bytes beyond its last row.
+constexpr int kRgbSlack = 64;
 
 int RgbBytesPerLine(int width) {
     return ((width + 7) & ~7) * 4;
@@ -58,18 +54,11 @@ int RgbBytesPerLine(int width) {
 
 QImage NewImage(QSize size) {
     const qsizetype bytesPerLine = RgbBytesPerLine(size.width());
-    auto* pixels = static_cast<uchar*>(std::malloc(bytesPerLine * (size.height() + 1)));
+    auto* pixels = static_cast<uchar*>(std::malloc(bytesPerLine * size.height() + kRgbSlack));
     if (!pixels) return {};
     return QImage(
         pixels, size.width(), size.height(), bytesPerLine, QImage::Format_RGB32,
         [](void* p) { std::free(p); }, pixels);
-}
-
-SwsContext* RgbScaler(QSize size, AVPixelFormat format) {
-    const int w = size.width();
-    const int h = RgbRows(size.height());
-    return sws_getContext(w, h, format, w, h, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr,
-                          nullptr);
 }
 
 // Rows can be skipped by multiplying the strides: a planar or semi-planar YUV picture read at a
@@ -128,6 +117,8 @@ void FrameConverter::release() {
     for (auto& p : planeScalers_) p.reset();
     sws_freeContext(rgb_);
     rgb_ = nullptr;
+    sws_freeContext(rgbLastRow_);
+    rgbLastRow_ = nullptr;
     key_.fill(-1);
 }
 
@@ -165,8 +156,7 @@ bool FrameConverter::setUp(const AVFrame* f, QSize size, bool twoSteps, bool own
             std::make_unique<PlaneScaler>((f->width + 1) / 2, (f->height + 1) / 2,
                                           (size.width() + 1) / 2, (size.height() + 1) / 2);
         std::lock_guard lock(CodecSetupMutex());
-        rgb_ = RgbScaler(size, format);
-        return rgb_ != nullptr;
+        return makeRgb(size, format);
     }
     std::vector<int> steps = RowSteps(f, size);
     if (fixedStep_ > 0) {
@@ -190,12 +180,53 @@ bool FrameConverter::setUp(const AVFrame* f, QSize size, bool twoSteps, bool own
         made = made && sws;
         scalers_.push_back({sws, step});
     }
-    if (made && twoSteps) {
-        rgb_ = RgbScaler(size, format);
-        made = rgb_ != nullptr;
-    }
+    if (made && twoSteps) made = makeRgb(size, format);
     av_force_cpu_flags(-1);
     return made;
+}
+
+// swscale's vector path from 4:2:0 to RGB takes an even number of rows; an odd height would send
+// the whole picture down its general path, five times slower (0.46 against 0.09 ms at 800 x 451).
+// The last row of an odd height is converted on its own, doubled.
+bool FrameConverter::makeRgb(QSize size, AVPixelFormat format) {
+    const int w = size.width();
+    const int even = size.height() & ~1;
+    if (even > 0) {
+        rgb_ = sws_getContext(w, even, format, w, even, AV_PIX_FMT_BGRA, SWS_POINT, nullptr,
+                              nullptr, nullptr);
+        if (!rgb_) return false;
+    }
+    if (size.height() & 1) {
+        rgbLastRow_ = sws_getContext(w, 2, format, w, 2, AV_PIX_FMT_BGRA, SWS_POINT, nullptr,
+                                     nullptr, nullptr);
+        if (!rgbLastRow_) return false;
+    }
+    return true;
+}
+
+bool FrameConverter::toRgb(std::uint8_t* const yuv[4], const int yuvStride[4], QSize size,
+                           std::uint8_t* dst, int dstStride) {
+    const int w = size.width();
+    const int h = size.height();
+    if (h >= 2 && sws_scale(rgb_, yuv, yuvStride, 0, h & ~1, &dst, &dstStride) <= 0) return false;
+    if (!(h & 1)) return true;
+    const int lumaStride = yuvStride[0];
+    const int chromaStride = yuvStride[1];
+    const int rgbStride = RgbBytesPerLine(w);
+    lastRow_.resize(2 * static_cast<std::size_t>(lumaStride) + 2 * chromaStride + 2 * rgbStride +
+                    kRgbSlack);
+    std::uint8_t* rows[4] = {lastRow_.data(), lastRow_.data() + 2 * lumaStride, nullptr, nullptr};
+    rows[2] = rows[1] + chromaStride;
+    const int strides[4] = {lumaStride, chromaStride, chromaStride, 0};
+    std::uint8_t* rgb = rows[2] + chromaStride;
+    for (int i = 0; i < 2; ++i) {
+        std::memcpy(rows[0] + i * lumaStride, yuv[0] + (h - 1) * lumaStride, lumaStride);
+    }
+    std::memcpy(rows[1], yuv[1] + (h - 1) / 2 * chromaStride, chromaStride);
+    std::memcpy(rows[2], yuv[2] + (h - 1) / 2 * chromaStride, chromaStride);
+    if (sws_scale(rgbLastRow_, rows, strides, 0, 2, &rgb, &rgbStride) <= 0) return false;
+    std::memcpy(dst + static_cast<std::ptrdiff_t>(h - 1) * dstStride, rgb, w * 4);
+    return true;
 }
 
 // Times each scaler on this picture (one round warms the caches, the best of two more decides)
@@ -248,8 +279,8 @@ QImage FrameConverter::Convert(const AVFrame* f, QSize size, int offset, bool mi
     int yuvStride[4] = {dstStride[0], 0, 0, 0};
     if (twoSteps) {
         const int w = size.width();
-        const int h = RgbRows(size.height());
-        const int chromaHeight = h / 2;
+        const int h = size.height();
+        const int chromaHeight = (h + 1) / 2;
         const int lumaStride = (w + 63) & ~63;
         const int chromaStride = ((w + 1) / 2 + 63) & ~63;
         planes_.resize(static_cast<std::size_t>(lumaStride) * h +
@@ -271,12 +302,7 @@ QImage FrameConverter::Convert(const AVFrame* f, QSize size, int offset, bool mi
     } else if (!(scalers_.size() > 1 ? keepFastest(scale) : scale(scalers_.front()))) {
         return {};
     }
-    if (twoSteps) {
-        const int h = size.height();
-        if (h & 1)  // the last row doubled into the spare one: the fast path takes pairs of rows
-            std::memcpy(yuv[0] + h * yuvStride[0], yuv[0] + (h - 1) * yuvStride[0], yuvStride[0]);
-        if (sws_scale(rgb_, yuv, yuvStride, 0, RgbRows(h), dst, dstStride) <= 0) return {};
-    }
+    if (twoSteps && !toRgb(yuv, yuvStride, size, dst[0], dstStride[0])) return {};
     Adjust(image, offset, mirror);
     return image;
 }

@@ -47,6 +47,9 @@ class FrameConverter {
     };
     void release();
     bool setUp(const AVFrame* f, QSize size, bool twoSteps, bool own, int flags);
+    bool makeRgb(QSize size, AVPixelFormat format);
+    bool toRgb(std::uint8_t* const yuv[4], const int yuvStride[4], QSize size, std::uint8_t* dst,
+               int dstStride);
     template <class Scale>
     bool keepFastest(const Scale& scale);
     QImage* target(QSize size);
@@ -60,7 +63,10 @@ class FrameConverter {
     QImage pool_[3];
     // The first step of a two-step conversion when our own scaler does it: luma, then chroma.
     std::unique_ptr<PlaneScaler> planeScalers_[2];
-    SwsContext* rgb_ = nullptr;         // the second step of a two-step conversion
+    // The second step of a two-step conversion: the even rows, and an odd last row doubled.
+    SwsContext* rgb_ = nullptr;
+    SwsContext* rgbLastRow_ = nullptr;
+    std::vector<std::uint8_t> lastRow_;
     std::vector<std::uint8_t> planes_;  // the picture at the view's size, between the steps
 };
 
