@@ -134,6 +134,11 @@ struct FileGraph::Camera {
     std::atomic<int> offset{0};
     std::atomic<bool> mirror{false};
 
+    // Its thread waits here for a picture's time: a wait of its own, so the two cameras' threads,
+    // which wake at the same moments, do not queue for one lock.
+    std::mutex waitMutex;
+    std::condition_variable waitCv;
+
     std::mutex frameMutex;  // the picture being shown, its conversion and the view's size
     AVFrame* shown = nullptr;
     FrameConverter displaySws;
@@ -312,7 +317,7 @@ bool FileGraph::Build(const std::vector<std::string>& paths) {
 
 void FileGraph::teardown() {
     quit_ = true;
-    wake_.notify_all();
+    wakeAll();
     for (auto& c : cameras_) c->queue.Wake();
     if (sound_) {
         sound_->queue.Wake();
@@ -329,6 +334,11 @@ void FileGraph::teardown() {
     sound_.reset();
     cameras_.clear();
     demuxes_.clear();
+}
+
+void FileGraph::wakeAll() {
+    wake_.notify_all();
+    for (auto& c : cameras_) c->waitCv.notify_all();
 }
 
 FileGraph::Camera* FileGraph::slot(int camera) const {
@@ -378,7 +388,7 @@ void FileGraph::requestSeek(std::int64_t position) {
         ++serial_;
     }
     if (sound_ && sound_->output) sound_->output->Flush();
-    wake_.notify_all();
+    wakeAll();
 }
 
 HResult FileGraph::Play() {
@@ -393,7 +403,7 @@ HResult FileGraph::Play() {
     clock_.Start(rate);
     if (sound_ && sound_->output) sound_->output->SetPlaying(rate == 1.0f);
     state_ = kStateRunning;
-    wake_.notify_all();
+    wakeAll();
     return kResultOk;
 }
 
@@ -610,27 +620,41 @@ void FileGraph::videoLoop(Camera& cam) {
                 av_frame_unref(frame);
                 continue;
             }
-            // Wait for the clock until the picture is due; a seek or the end of the graph
-            // abandons it before any conversion was spent on it.
+            // Converted before its time comes, so that both cameras' pictures reach their views
+            // at the same moment and are painted in one pass. A seek while waiting wastes this
+            // one conversion.
+            QSize size;
+            {
+                std::lock_guard lock(cam.frameMutex);
+                size = cam.size;
+            }
+            int offset = cam.offset;
+            bool mirror = cam.mirror;
+            QImage image = sws.Convert(frame, size, offset, mirror, SWS_FAST_BILINEAR);
             while (!cue && !freeRun_ && !quit_ && serial == serial_) {
                 const std::int64_t early = pts - clock_.Position();
                 if (early <= 0) break;
                 const float rate = rate_;
                 const auto wait = std::chrono::microseconds(std::clamp<std::int64_t>(
                     static_cast<std::int64_t>(early / 10 / std::max(rate, 0.5f)), 1'000, 50'000));
-                std::unique_lock lock(wakeMutex_);
-                wake_.wait_for(lock, wait);
+                std::unique_lock lock(cam.waitMutex);
+                cam.waitCv.wait_for(lock, wait);
             }
             if (quit_ || serial != serial_) {
                 av_frame_unref(frame);
                 break;
             }
-            QSize size;
+            // The view was resized or its settings changed while the picture waited.
+            QSize now;
             {
                 std::lock_guard lock(cam.frameMutex);
-                size = cam.size;
+                now = cam.size;
             }
-            QImage image = sws.Convert(frame, size, cam.offset, cam.mirror, SWS_FAST_BILINEAR);
+            if (now != size || offset != cam.offset || mirror != cam.mirror) {
+                offset = cam.offset;
+                mirror = cam.mirror;
+                image = sws.Convert(frame, now, offset, mirror, SWS_FAST_BILINEAR);
+            }
             {
                 std::lock_guard lock(cam.frameMutex);
                 av_frame_free(&cam.shown);

@@ -109,6 +109,7 @@ class FileGraph {
     void requestSeek(std::int64_t position);
     void present(Camera& cam);
     void teardown();
+    void wakeAll();  // the demuxers and every camera's thread
     std::int64_t seekTargetFor(int serial) const;
 
     IVideoSink* firstWindow_;
@@ -138,7 +139,7 @@ class FileGraph {
     std::atomic<int> serial_{0};
     mutable std::mutex seekMutex_;
     std::int64_t seekTarget_ = 0;
-    std::condition_variable wake_;  // demux and decoders wait on it
+    std::condition_variable wake_;  // the demuxers wait on it
     std::mutex wakeMutex_;
     std::condition_variable cued_;  // a first picture after a build or seek was shown
 };
