@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QMediaDevices>
 #include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 #include <mutex>
@@ -21,35 +20,33 @@ std::atomic<double> gVolume{1.0};
 // deliver a reply to a stopped sink for a moment (a drain it asked for after an underrun), so
 // the sink lives on for kSinkGraceMs before it is deleted; the process waits for these at exit.
 constexpr int kSinkGraceMs = 500;
-// Chunks are written every kTickMs into a device holding kDeviceMs: a write may come 120 ms late
+// Chunks are written every kTick into a device holding kDeviceMs: a write may come 120 ms late
 // before the sound runs dry. Fewer, larger writes also wake the sound server's thread less.
-constexpr int kTickMs = 40;
+constexpr auto kTick = std::chrono::milliseconds(40);
 constexpr int kDeviceMs = 160;
-struct Retired {
-    QThread* thread;
-    QObject* pump;
-};
+// Paused with the clock stopped there is nothing to write or drop: the thread sleeps until
+// told otherwise, looking again after this long only as a safety net.
+constexpr auto kIdleTick = std::chrono::seconds(1);
 std::mutex gRetiredMutex;
-std::vector<Retired> gRetired;
+std::vector<QThread*> gRetired;
 
 void ReapRetired(bool wait) {
-    std::vector<Retired> done;
+    std::vector<QThread*> done;
     {
         std::lock_guard lock(gRetiredMutex);
         auto keep = gRetired.begin();
-        for (Retired& r : gRetired) {
-            if (wait || r.thread->isFinished()) {
-                done.push_back(r);
+        for (QThread* thread : gRetired) {
+            if (wait || thread->isFinished()) {
+                done.push_back(thread);
             } else {
-                *keep++ = r;
+                *keep++ = thread;
             }
         }
         gRetired.erase(keep, gRetired.end());
     }
-    for (Retired& r : done) {
-        r.thread->wait();
-        delete r.pump;
-        delete r.thread;
+    for (QThread* thread : done) {
+        thread->wait();
+        delete thread;
     }
 }
 
@@ -70,24 +67,17 @@ AudioOutput::AudioOutput(PlaybackClock* clock) : clock_(clock) {}
 
 AudioOutput::~AudioOutput() {
     if (!thread_) return;
-    // The ticks (which use this object) end now; the stopped sink and its thread end later.
-    QMetaObject::invokeMethod(
-        pump_,
-        [this] {
-            delete timer_;
-            timer_ = nullptr;
-            QAudioSink* sink = sink_.exchange(nullptr);
-            if (sink) sink->stop();
-            QThread* thread = thread_;
-            QTimer::singleShot(kSinkGraceMs, pump_, [sink, thread] {
-                delete sink;
-                thread->quit();
-            });
-        },
-        Qt::BlockingQueuedConnection);
+    {
+        // The sound thread stops the sink and lets go of this object; the sink and the thread
+        // end a little later.
+        std::unique_lock lock(pumpMutex_);
+        if (pumpState_ == PumpState::Running) pumpState_ = PumpState::Closing;
+        pumpCv_.notify_all();
+        pumpCv_.wait(lock, [this] { return pumpState_ == PumpState::Done; });
+    }
     {
         std::lock_guard lock(gRetiredMutex);
-        gRetired.push_back({thread_, pump_});
+        gRetired.push_back(thread_);
     }
     ReapRetired(false);
 }
@@ -102,47 +92,79 @@ bool AudioOutput::Open(int sampleRate, int channels) {
         return true;
     }();
     (void)exitHook;
-    thread_ = new QThread;
+    thread_ = QThread::create([this] { pump(); });
     thread_->setObjectName("nv-audio");
-    pump_ = new QObject;
-    pump_->moveToThread(thread_);
     thread_->start();
-    QMetaObject::invokeMethod(
-        pump_,
-        [this] {
-            const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-            if (device.isNull()) return;
-            QAudioFormat format;
-            format.setSampleRate(rate_);
-            format.setChannelCount(channels_);
-            format.setSampleFormat(QAudioFormat::Int16);
-            if (!device.isFormatSupported(format)) {
-                format.setSampleRate(48000);
-                format.setChannelCount(2);
-                if (!device.isFormatSupported(format)) return;
-                rate_ = 48000;
-                channels_ = 2;
-            }
-            auto* sink = new QAudioSink(device, format, pump_);
-            // Pauses stop the device at once; after a seek, what it holds still plays out.
-            sink->setBufferSize(rate_ * channels_ * 2 * kDeviceMs / 1000);
-            sink->setVolume(ProcessVolume());
-            appliedVolume_ = ProcessVolume();
-            device_ = sink->start();
-            if (!device_ || sink->error() != QAudio::NoError) {
-                delete sink;
-                return;
-            }
-            sink->suspend();
-            suspended_ = true;
-            sink_ = sink;
-            timer_ = new QTimer(pump_);
-            timer_->setTimerType(Qt::PreciseTimer);
-            QObject::connect(timer_, &QTimer::timeout, pump_, [this] { tick(); });
-            timer_->start(kTickMs);
-        },
-        Qt::BlockingQueuedConnection);
-    return sink_.load() != nullptr;
+    std::unique_lock lock(pumpMutex_);
+    pumpCv_.wait(lock, [this] { return pumpState_ != PumpState::Opening; });
+    return pumpState_ == PumpState::Running;
+}
+
+// Made on the sound thread, which owns the sink from then on. The sink starts suspended.
+QAudioSink* AudioOutput::openSink() {
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    if (device.isNull()) return nullptr;
+    QAudioFormat format;
+    format.setSampleRate(rate_);
+    format.setChannelCount(channels_);
+    format.setSampleFormat(QAudioFormat::Int16);
+    if (!device.isFormatSupported(format)) {
+        format.setSampleRate(48000);
+        format.setChannelCount(2);
+        if (!device.isFormatSupported(format)) return nullptr;
+        rate_ = 48000;
+        channels_ = 2;
+    }
+    auto* sink = new QAudioSink(device, format);
+    // Pauses stop the device at once; after a seek, what it holds still plays out.
+    sink->setBufferSize(rate_ * channels_ * 2 * kDeviceMs / 1000);
+    sink->setVolume(ProcessVolume());
+    appliedVolume_ = ProcessVolume();
+    device_ = sink->start();
+    if (!device_ || sink->error() != QAudio::NoError) {
+        delete sink;
+        return nullptr;
+    }
+    sink->suspend();
+    suspended_ = true;
+    return sink;
+}
+
+// The sound thread's whole life: open, tick until told to close, stop the sink, and delete it
+// after the grace period, by then without this object.
+void AudioOutput::pump() {
+    QAudioSink* sink = openSink();
+    std::unique_lock lock(pumpMutex_);
+    if (!sink) {
+        pumpState_ = PumpState::Done;
+        pumpCv_.notify_all();
+        return;
+    }
+    sink_ = sink;
+    pumpState_ = PumpState::Running;
+    pumpCv_.notify_all();
+    auto next = std::chrono::steady_clock::now();
+    while (pumpState_ == PumpState::Running) {
+        const bool idle = !playing_ && !clock_->Running() && suspended_;
+        next = idle ? std::chrono::steady_clock::now() + kIdleTick : next + kTick;
+        pumpCv_.wait_until(lock, next,
+                           [this] { return pumpState_ != PumpState::Running || pumpNow_; });
+        if (pumpState_ != PumpState::Running) break;
+        pumpNow_ = false;
+        lock.unlock();
+        tick(sink);
+        lock.lock();
+        // A late tick does not make the next ones come in a burst.
+        const auto now = std::chrono::steady_clock::now();
+        if (next < now - kTick) next = now;
+    }
+    sink_ = nullptr;
+    sink->stop();
+    pumpState_ = PumpState::Done;
+    pumpCv_.notify_all();
+    lock.unlock();
+    QThread::msleep(kSinkGraceMs);
+    delete sink;
 }
 
 std::int64_t AudioOutput::queuedLocked() const {
@@ -159,13 +181,15 @@ void AudioOutput::Flush() {
 
 void AudioOutput::SetPlaying(bool on) {
     playing_ = on;
+    // A pause silences the device now, not at the next tick; a play wakes an idle thread.
+    std::lock_guard lock(pumpMutex_);
+    pumpNow_ = true;
+    pumpCv_.notify_all();
 }
 
-// Runs on the sound thread every kTickMs: writes each chunk when the clock reaches it (what is
+// Runs on the sound thread every kTick: writes each chunk when the clock reaches it (what is
 // already in the device plays first), and drops what the clock has passed.
-void AudioOutput::tick() {
-    QAudioSink* sink = sink_.load();
-    if (!sink) return;
+void AudioOutput::tick(QAudioSink* sink) {
     const double volume = ProcessVolume();
     if (volume != appliedVolume_) {
         sink->setVolume(volume);
@@ -204,11 +228,12 @@ void AudioOutput::tick() {
         const qint64 written =
             device_->write(reinterpret_cast<const char*>(c.samples.data() + c.offset), bytes);
         if (written <= 0) break;
+        written_ += written;
         c.offset += static_cast<std::size_t>(written / 2);
         if (c.offset >= c.samples.size()) queue_.pop_front();
         if (written < bytes) break;
     }
-    if (queue_.size() < chunks) room_.notify_all();
+    if (queue_.size() < chunks && queuedLocked() <= kQueueLow) room_.notify_all();
 }
 
 }  // namespace nv
