@@ -13,6 +13,9 @@
 # all). The X rows run on a private Xvfb without GPU (software OpenGL); server_cpu_cores is the X
 # server's own share and is not part of cpu_cores. The viewer plays with its small map over local
 # tiles and sound into whatever PulseAudio server PULSE_SERVER names (none: a silent clock).
+# threads= splits the main process's CPU by thread name; the viewer rows add own_cpu_cores, the
+# viewer's own work (decoding, converting, reading the file and the window thread) without the
+# threads of its sound and of the browser engine, which the floor has no counterpart of.
 # NV_BASELINE=PROGRAM adds the rows base-offscreen and base-x11 with another build of the viewer
 # (a copy of src/app/nuvoviewer from before a change), so both are measured under the same load.
 set -euo pipefail
@@ -35,12 +38,27 @@ trap cleanup EXIT
 
 want() { [[ ",$rows," == *",$1,"* ]]; }
 
+# The viewer's own work out of a tree line's threads= field: its window thread (named after the
+# program), its decoders and converters (nv-video*) and its reader (nv-demux).
+own_cores() {
+    local line=$1 main=$2
+    tr ' ' '\n' <<<"$line" | sed -n 's/^threads=//p' | tr ',' '\n' |
+        awk -F: -v main="$main" '$1 == main || $1 ~ /^nv-(video|demux)/ { sum += $2 }
+            END { printf "%.3f", sum }'
+}
+
 row() {
     local name=$1
     shift
     printf '%-17s ' "$name"
-    "$bench" tree --warmup "$warmup" --seconds "$seconds" "$@" 2>"$state/$name.err" ||
-        { echo "failed:"; cat "$state/$name.err"; }
+    local out
+    if ! out=$("$bench" tree --warmup "$warmup" --seconds "$seconds" "$@" 2>"$state/$name.err"); then
+        echo "failed:"
+        cat "$state/$name.err"
+        return
+    fi
+    if [ -n "${own_main:-}" ]; then out="$out own_cpu_cores=$(own_cores "$out" "$own_main")"; fi
+    echo "$out"
 }
 
 if want mpv-x11 || want viewer-x11 || want base-x11; then
@@ -86,6 +104,8 @@ if want mpv-x11; then
 fi
 viewer_rows() {
     local prefix=$1 program=$2
+    local own_main
+    own_main=$(basename "$program" | cut -c1-15)
     if want "$prefix-offscreen"; then
         row "$prefix-offscreen" -- "${viewer_env[@]}" QT_QPA_PLATFORM=offscreen "$program" "$file"
     fi

@@ -36,9 +36,10 @@ struct ProcSample {
     std::string name;
 };
 
-// Fields of /proc/PID/stat after the command name (which may hold spaces and parentheses).
-bool ReadStat(pid_t pid, ProcSample* out) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+// Fields of a /proc stat file (a process's or a thread's) after the command name (which may hold
+// spaces and parentheses).
+bool ReadStatFile(const std::string& path, ProcSample* out) {
+    std::ifstream in(path);
     std::string line;
     if (!std::getline(in, line)) return false;
     const auto open = line.find('(');
@@ -55,6 +56,10 @@ bool ReadStat(pid_t pid, ProcSample* out) {
     out->parent = static_cast<pid_t>(std::atol(f[1].c_str()));
     out->cpuSeconds = (std::atof(f[11].c_str()) + std::atof(f[12].c_str())) / kTicks;
     return true;
+}
+
+bool ReadStat(pid_t pid, ProcSample* out) {
+    return ReadStatFile("/proc/" + std::to_string(pid) + "/stat", out);
 }
 
 // "Key:   1234 kB" lines of a /proc file.
@@ -101,6 +106,21 @@ std::map<pid_t, ProcSample> Snapshot(pid_t root, bool withPss) {
         tree[pid] = s;
     }
     return tree;
+}
+
+// CPU seconds of each thread of one process, by thread id, with the thread's name.
+std::map<pid_t, ProcSample> ThreadCpu(pid_t pid) {
+    std::map<pid_t, ProcSample> threads;
+    std::error_code ec;
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        ProcSample s;
+        if (!ReadStatFile(dir + "/" + name + "/stat", &s)) continue;
+        threads[static_cast<pid_t>(std::atol(name.c_str()))] = s;
+    }
+    return threads;
 }
 
 double ProcessCpu(pid_t pid) {
@@ -155,6 +175,9 @@ int TreeCase(const std::vector<std::string>& args) {
     std::map<pid_t, double> lastCpu;
     for (const auto& [pid, s] : first) lastCpu[pid] = s.cpuSeconds;
     std::size_t processes = first.size();
+    // The main process's threads, so that its own work can be told from the libraries' threads.
+    const auto firstThreads = ThreadCpu(child);
+    auto lastThreads = firstThreads;
     while (std::chrono::duration<double>(Clock::now() - start).count() < seconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         const auto now = Snapshot(child, true);
@@ -167,6 +190,7 @@ int TreeCase(const std::vector<std::string>& args) {
             if (!first.count(pid) && !last.count(pid)) ++processes;
         }
         if (now.count(child)) mainRss = std::max(mainRss, now.at(child).rssMb);
+        for (const auto& [tid, t] : ThreadCpu(child)) lastThreads[tid] = t;
         treeRss = std::max(treeRss, rss);
         treePss = std::max(treePss, pss);
         last = now;
@@ -181,6 +205,27 @@ int TreeCase(const std::vector<std::string>& args) {
         if (pid == child) mainCpu = spent;
     }
     const double serverCpu = server ? ProcessCpu(server) - server0 : 0;
+    // Threads of one name (a decoder's helpers share theirs) added up, the busiest first.
+    std::map<std::string, double> byName;
+    for (const auto& [tid, t] : lastThreads) {
+        const auto before = firstThreads.find(tid);
+        byName[t.name] +=
+            t.cpuSeconds - (before == firstThreads.end() ? 0 : before->second.cpuSeconds);
+    }
+    std::vector<std::pair<double, std::string>> busiest;
+    for (const auto& [name, spent] : byName) {
+        if (spent / wall >= 0.0005) busiest.emplace_back(spent / wall, name);
+    }
+    std::sort(busiest.rbegin(), busiest.rend());
+    std::string threads;
+    for (const auto& [cores, name] : busiest) {
+        std::string clean = name;
+        std::replace(clean.begin(), clean.end(), ' ', '_');
+        char part[96];
+        std::snprintf(part, sizeof part, "%s%s:%.3f", threads.empty() ? "" : ",", clean.c_str(),
+                      cores);
+        threads += part;
+    }
 
     kill(-child, SIGTERM);
     for (int k = 0; k < 50 && waitpid(child, nullptr, WNOHANG) == 0; ++k) {
@@ -191,8 +236,9 @@ int TreeCase(const std::vector<std::string>& args) {
 
     std::printf(
         "cpu_cores=%.3f main_cpu_cores=%.3f server_cpu_cores=%.3f main_rss_mb=%.0f "
-        "tree_rss_mb=%.0f tree_pss_mb=%.0f processes=%zu seconds=%.0f\n",
-        cpu / wall, mainCpu / wall, serverCpu / wall, mainRss, treeRss, treePss, processes, wall);
+        "tree_rss_mb=%.0f tree_pss_mb=%.0f processes=%zu seconds=%.0f threads=%s\n",
+        cpu / wall, mainCpu / wall, serverCpu / wall, mainRss, treeRss, treePss, processes, wall,
+        threads.empty() ? "-" : threads.c_str());
     return 0;
 }
 
