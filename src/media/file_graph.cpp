@@ -585,6 +585,10 @@ void FileGraph::videoLoop(Camera& cam) {
     bool cue = true;  // the first picture after a build or seek shows at once
     FrameConverter sws;
     AVFrame* skipped = nullptr;  // the last picture decoded only to reach a seek target
+    const auto viewSize = [&cam] {
+        std::lock_guard lock(cam.frameMutex);
+        return cam.size;
+    };
     while (!quit_) {
         QueuedPacket qp;
         if (!cam.queue.Get(&qp)) continue;
@@ -620,14 +624,10 @@ void FileGraph::videoLoop(Camera& cam) {
                 av_frame_unref(frame);
                 continue;
             }
-            // Converted before its time comes, so that both cameras' pictures reach their views
-            // at the same moment and are painted in one pass. A seek while waiting wastes this
-            // one conversion.
-            QSize size;
-            {
-                std::lock_guard lock(cam.frameMutex);
-                size = cam.size;
-            }
+            // Converted before its time comes, so that both cameras' pictures reach the window
+            // thread at the same moment and wake it once. A seek while waiting wastes this one
+            // conversion.
+            const QSize size = viewSize();
             int offset = cam.offset;
             bool mirror = cam.mirror;
             QImage image = sws.Convert(frame, size, offset, mirror, SWS_FAST_BILINEAR);
@@ -645,11 +645,7 @@ void FileGraph::videoLoop(Camera& cam) {
                 break;
             }
             // The view was resized or its settings changed while the picture waited.
-            QSize now;
-            {
-                std::lock_guard lock(cam.frameMutex);
-                now = cam.size;
-            }
+            const QSize now = viewSize();
             if (now != size || offset != cam.offset || mirror != cam.mirror) {
                 offset = cam.offset;
                 mirror = cam.mirror;
@@ -675,13 +671,8 @@ void FileGraph::videoLoop(Camera& cam) {
         if (end && serial == serial_) {
             // A seek past the last picture shows the last picture.
             if (cue && skipped) {
-                QSize size;
-                {
-                    std::lock_guard lock(cam.frameMutex);
-                    size = cam.size;
-                }
                 QImage image =
-                    sws.Convert(skipped, size, cam.offset, cam.mirror, SWS_FAST_BILINEAR);
+                    sws.Convert(skipped, viewSize(), cam.offset, cam.mirror, SWS_FAST_BILINEAR);
                 std::lock_guard lock(cam.frameMutex);
                 av_frame_free(&cam.shown);
                 cam.shown = skipped;
