@@ -72,6 +72,7 @@ class NullView : public nv::IControllerView {
     void ShowMap(nv::MapWindow, bool) override {}
     void CentreMap(nv::MapWindow, const std::string&, const std::string&) override {}
     void ShowMapPosition(nv::MapWindow, double, double) override {}
+    void ShowNoMapPosition(nv::MapWindow) override {}
     bool FullScreenExists() const override { return true; }
     bool FullScreenShown() const override { return false; }
     void ShowFullScreen(bool) override {}

@@ -914,11 +914,16 @@ void PlaybackController::MapFollowUp() {
 
 void PlaybackController::MapMove(int s) {
     const auto& p = telemetry_.positions;
-    if (s < 0 || s >= int(p.size())) return;
-    const GpsPosition& pos = p[size_t(s)];
-    if (!IsFixPosition(pos.latitude, pos.longitude)) return;
+    const bool fix =
+        s >= 0 && s < int(p.size()) && IsFixPosition(p[size_t(s)].latitude, p[size_t(s)].longitude);
     for (MapWindow m : {MapWindow::kSmall, MapWindow::kLarge}) {
-        if (view_.MapExists(m)) view_.ShowMapPosition(m, pos.latitude, pos.longitude);
+        if (!view_.MapExists(m)) continue;
+        // A second without a fix never shows the vehicle somewhere it was not.
+        if (fix) {
+            view_.ShowMapPosition(m, p[size_t(s)].latitude, p[size_t(s)].longitude);
+        } else {
+            view_.ShowNoMapPosition(m);
+        }
     }
 }
 

@@ -101,6 +101,8 @@ class IControllerView {
     virtual void CentreMap(MapWindow map, const std::string& latitude,
                            const std::string& longitude) = 0;
     virtual void ShowMapPosition(MapWindow map, double latitude, double longitude) = 0;
+    // The open recording has no fix at the shown second: no vehicle, "No position".
+    virtual void ShowNoMapPosition(MapWindow map) = 0;
 
     // Full-screen window: the view side of entering and leaving, and the camera switch.
     virtual bool FullScreenExists() const = 0;

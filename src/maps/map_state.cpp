@@ -29,7 +29,7 @@ constexpr std::array kPageFunctions = {
     "moveMap",         "centerMap",          "setMarker",
     "changeZoom",      "changeMapStyle",     "changeMapMode",
     "changeMapScroll", "setPrintMapOptions", "setLargeMapOptions",
-    "setTrack",
+    "setTrack",        "clearPosition",
 };
 
 }  // namespace

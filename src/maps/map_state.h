@@ -67,5 +67,13 @@ struct TrackPoint {
     double longitude = 0;
 };
 std::string TrackText(const std::vector<TrackPoint>& points);
+// The track of any series of positions (fields latitude and longitude).
+template <class Positions>
+std::vector<TrackPoint> TrackOf(const Positions& positions) {
+    std::vector<TrackPoint> points;
+    points.reserve(positions.size());
+    for (const auto& p : positions) points.push_back({p.latitude, p.longitude});
+    return points;
+}
 
 }  // namespace nv

@@ -159,7 +159,9 @@ class FakeView : public IControllerView {
     }
     void ShowMapPosition(MapWindow map, double lat, double lng) override {
         mapPositions[map] = {lat, lng};
+        noPosition.erase(map);
     }
+    void ShowNoMapPosition(MapWindow map) override { noPosition.insert(map); }
     bool FullScreenExists() const override { return true; }
     bool FullScreenShown() const override { return fullScreen; }
     void ShowFullScreen(bool on) override { fullScreen = on; }
@@ -207,6 +209,7 @@ class FakeView : public IControllerView {
     std::map<MapWindow, bool> mapShown;
     std::set<MapWindow> centred;
     std::map<MapWindow, std::pair<double, double>> mapPositions;
+    std::set<MapWindow> noPosition;  // maps told the shown second has no fix
     bool fullScreen = false;
     std::vector<int> fullScreenCameras;
     struct Question {

@@ -776,6 +776,46 @@ TEST(ControllerTelemetry, AnotherCamerasCarrierFillsTheSeries) {
     }
 }
 
+// The vehicle is shown only at a second with a fix; a recording without any position never
+// shows it at the map's start centre.
+TEST(ControllerMap, NoFixShowsNoVehicle) {
+    ControllerRig rig;
+    rig.LoadAndOpen();  // an empty file: no telemetry at all
+    rig.controller.Timer(kTimerMap);
+    EXPECT_TRUE(rig.view.mapPositions.empty());
+    EXPECT_EQ(rig.view.noPosition, (std::set<MapWindow>{MapWindow::kSmall, MapWindow::kLarge}));
+
+    ControllerRig fixes;
+    fixes.engine.durationMs = 5000;
+    const std::string path = fixes.card / "NORMAL/20240101_120000_N1.mp4";
+    std::string error;
+    ASSERT_TRUE(recgen::WriteBytes(path,
+                                   std::string("\0\0\0\x10"
+                                               "ftypisom\0\0\0\0"
+                                               "\0\0\0\x08moov",
+                                               24),
+                                   &error));
+    auto route = recgen::ForeignRoute(5, 37.5, 127.0, 27.0, recgen::DateTime{});
+    route.erase(route.begin() + 3);  // second 3 has no fix
+    const std::int32_t accel[3] = {0, 0, 1000};
+    std::vector<std::string> boxes;
+    for (const auto& f : route) {
+        boxes.push_back(recgen::GpsBox(f, recgen::GpsBoxLayout::At30WithAccel, accel));
+    }
+    ASSERT_TRUE(recgen::AppendGpsBoxes(path, boxes, recgen::GpsIndex::WithHeader, &error));
+    fixes.LoadAndOpen();
+    fixes.engine.position = Ticks(2);
+    fixes.controller.Timer(kTimerPosition);
+    fixes.controller.Timer(kTimerMap);
+    ASSERT_EQ(fixes.view.mapPositions.count(MapWindow::kSmall), 1u);
+    EXPECT_NEAR(fixes.view.mapPositions[MapWindow::kSmall].first, route[2].lat, 1e-4);
+    EXPECT_TRUE(fixes.view.noPosition.empty());
+    fixes.engine.position = Ticks(3);
+    fixes.controller.Timer(kTimerPosition);
+    fixes.controller.Timer(kTimerMap);
+    EXPECT_EQ(fixes.view.noPosition.count(MapWindow::kSmall), 1u);
+}
+
 // Three or four channels in separate files: "3" walks the second-camera window through the
 // further channels, Enter in full screen through every camera; two cameras keep the old keys.
 TEST(ControllerKeys, ChannelsInTurn) {

@@ -355,10 +355,10 @@ void MapWindowsTest::shownBeforeItsPageIsReady() {
     QVERIFY(s.WaitReady());
     // The showing's state and the large window's options arrive once the page is there.
     QCOMPARE(Eval(*s.window,
-                  "[scroll, gmarker.getVisible(), "
+                  "[scroll, marker, "
                   "getComputedStyle(document.getElementById('btnLargeMap')).display].join(' ')")
                  .toString(),
-             QStringLiteral("0 true none"));
+             QStringLiteral("0 1 none"));
 }
 
 void MapWindowsTest::positionsTheMapCannotShowAreNeverSent() {

@@ -115,6 +115,7 @@ void CNuvoViewerDlg::MapPageReady(MapWindow map) {
         ShowMapPosition(map, t.positions[size_t(s)].latitude, t.positions[size_t(s)].longitude);
     } else {
         CentreMap(map, kDefaultLatitude, kDefaultLongitude);
+        if (controller_->recordingOpen()) w->ClearPosition(true);
     }
 }
 
@@ -188,7 +189,13 @@ void CNuvoViewerDlg::CentreMap(MapWindow map, const std::string& latitude,
     CMapDlg* w = MapWindowOf(map);
     if (!w) return;
     w->SetMarker(mapState_.mapMarker);
+    // A centre is no position of the vehicle.
+    w->ClearPosition(false);
     w->CenterOn(latitude, longitude);
+}
+
+void CNuvoViewerDlg::ShowNoMapPosition(MapWindow map) {
+    if (CMapDlg* w = MapWindowOf(map)) w->ClearPosition(true);
 }
 
 void CNuvoViewerDlg::ShowMapPosition(MapWindow map, double latitude, double longitude) {
@@ -198,11 +205,7 @@ void CNuvoViewerDlg::ShowMapPosition(MapWindow map, double latitude, double long
     std::string& sent = trackSent_[map == MapWindow::kSmall ? 0 : 1];
     const std::string path = controller_->currentPath();
     if (!path.empty() && sent != path) {
-        std::vector<TrackPoint> points;
-        for (const GpsPosition& p : controller_->telemetry().positions) {
-            points.push_back({p.latitude, p.longitude});
-        }
-        if (w->SetTrack(points)) sent = path;
+        if (w->SetTrack(TrackOf(controller_->telemetry().positions))) sent = path;
     }
     w->ShowPosition(latitude, longitude);
 }

@@ -189,6 +189,7 @@ class CNuvoViewerDlg : public QDialog, public IControllerView {
     void CentreMap(MapWindow map, const std::string& latitude,
                    const std::string& longitude) override;
     void ShowMapPosition(MapWindow map, double latitude, double longitude) override;
+    void ShowNoMapPosition(MapWindow map) override;
     bool FullScreenExists() const override;
     bool FullScreenShown() const override;
     void ShowFullScreen(bool on) override;

@@ -93,6 +93,10 @@ bool CMapDlg::SetMarker(const std::string& on) {
     return Call("setMarker", {on});
 }
 
+bool CMapDlg::ClearPosition(bool say) {
+    return Call("clearPosition", {say ? "1" : "0"});
+}
+
 bool CMapDlg::SetTrack(const std::vector<TrackPoint>& points) {
     return Call("setTrack", {TrackText(points)});
 }

@@ -40,6 +40,8 @@ class CMapDlg : public QDialog {
     bool ShowPosition(double latitude, double longitude);
     bool CenterOn(const std::string& latitude, const std::string& longitude);
     bool SetMarker(const std::string& on);
+    // No vehicle until the next ShowPosition; say: "No position" shown in the corner.
+    bool ClearPosition(bool say);
     // The recording's track (keyless page only; the other pages lack the function).
     bool SetTrack(const std::vector<TrackPoint>& points);
     // Zoom, scroll, style, mode and marker from the state, in this order.
