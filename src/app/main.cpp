@@ -215,9 +215,10 @@ int main(int argc, char** argv) {
         job.languageIndex = lang == "ko" ? 0 : 1;
         job.pdf = parser.value(pdf);
         const std::string settingsFile = nv::AppPaths::FromEnvironment().settingsFile;
-        job.mapPicture = [&job, settingsFile](double latitude, double longitude) {
+        job.mapPicture = [&job, settingsFile](double latitude, double longitude,
+                                              const std::vector<nv::TrackPoint>& track) {
             return nv::MapPictureAt(nv::MapState{}, job.languageIndex, settingsFile, latitude,
-                                    longitude);
+                                    longitude, track);
         };
         job.renderPdf = [](const QString& html, const QString& pdf, QString* error) {
             return nv::RenderReportPdf(html, pdf, error);

@@ -13,6 +13,7 @@
 #include "annotations/annotation_store.h"
 #include "base/app_paths.h"
 #include "media/playback_engine.h"
+#include "recordings/catalogue.h"
 #include "recordings/recording_name.h"
 #include "report/report_writer.h"
 #include "telemetry/foreign_telemetry.h"
@@ -114,11 +115,16 @@ int RunReportJob(const ReportJob& job) {
     engine.Stop();
     engine.Close();
 
-    const ReportValues values = ReportValuesAt(telemetry, job.second, file.fileName().toStdString(),
-                                               memo, job.languageIndex, cameras);
-    const QImage map = values.hasGps && job.mapPicture
-                           ? job.mapPicture(values.latitude, values.longitude)
-                           : QImage();
+    std::string root;
+    const std::optional<RecordingEntry> entry =
+        SingleFileEntry(file.absoluteFilePath().toStdString(), &root);
+    const ReportValues values =
+        ReportValuesAt(telemetry, job.second, file.fileName().toStdString(), memo,
+                       job.languageIndex, cameras, entry ? entry->recId : -1);
+    const QImage map =
+        values.hasGps && job.mapPicture
+            ? job.mapPicture(values.latitude, values.longitude, TrackOf(telemetry.positions))
+            : QImage();
     std::string error;
     const std::string folder = QDir(job.outFolder).absolutePath().toStdString() + "/";
     if (!WriteReportFiles(folder, values, frontPicture, rearPicture, map, &error)) {

@@ -6,6 +6,9 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
+
+#include "maps/map_state.h"
 
 namespace nv {
 
@@ -17,7 +20,8 @@ struct ReportJob {
     int languageIndex = 1;        // 1 English, 0 Korean
     QString pdf;                  // also render a PDF here when not empty
     // The map picture of a position (300 x 450); none: the report has no map picture.
-    std::function<QImage(double latitude, double longitude)> mapPicture;
+    std::function<QImage(double latitude, double longitude, const std::vector<TrackPoint>& track)>
+        mapPicture;
     // Renders the written report page to `pdf`; needed when `pdf` is set. On failure returns
     // false with the reason.
     std::function<bool(const QString& html, const QString& pdf, QString* error)> renderPdf;

@@ -53,9 +53,11 @@ void Put32(std::string& s, std::uint32_t v) {
 }  // namespace
 
 ReportValues ReportValuesAt(const Telemetry& t, int s, const std::string& recordingName,
-                            const std::string& memo, int languageIndex, int videoCount) {
+                            const std::string& memo, int languageIndex, int videoCount,
+                            double recId) {
     ReportValues v;
     v.recordingName = recordingName;
+    v.recId = recId;
     v.positionSec = s;
     v.memo = memo;
     v.languageIndex = languageIndex;
@@ -122,7 +124,13 @@ std::string ReportHtml(const ReportValues& v) {
     if (v.videoCount < 2) h += "<caption><br><br><br></caption>\n";
     h += "<tr><td style=\"font-size:14px;color:#000000\" align=\"center\" height=\"40\">\n";
 
-    const std::string& n = v.recordingName;
+    // The listed start, as "YYYYMMDD_hhmmss": other cameras' names do not hold it there.
+    std::string n = v.recordingName;
+    if (v.recId >= 0 && v.recId < 1e12) {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%012.0f", v.recId);
+        n = "20" + std::string(digits, 6) + "_" + std::string(digits + 6, 6);
+    }
     const std::string year = EscapeHtml(Chars(n, 0, 4)), month = EscapeHtml(Chars(n, 4, 2)),
                       day = EscapeHtml(Chars(n, 6, 2)), hour = EscapeHtml(Chars(n, 9, 2)),
                       minute = EscapeHtml(Chars(n, 11, 2)), second = EscapeHtml(Chars(n, 13, 2));

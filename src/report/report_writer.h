@@ -15,6 +15,9 @@ namespace nv {
 
 struct ReportValues {
     std::string recordingName;  // the file-name display: base name + ".mp4"
+    // The recording's start as listed (YYMMDDhhmmss), whatever its file is named; below 0: read
+    // from a recorder's name.
+    double recId = -1;
     int positionSec = 0;
     bool hasGSensor = false;
     std::int32_t gx = 0, gy = 0, gz = 0;
@@ -29,7 +32,7 @@ struct ReportValues {
 // The values of second s of a recording's telemetry.
 ReportValues ReportValuesAt(const Telemetry& telemetry, int second,
                             const std::string& recordingName, const std::string& memo,
-                            int languageIndex, int videoCount);
+                            int languageIndex, int videoCount, double recId = -1);
 
 // Writes a whole report into folder (ending with "/"): the camera pictures as BMP (the rear
 // one only for two cameras; a null picture leaves the file of the last report), the map

@@ -149,6 +149,19 @@ TEST(Report, TitlesInBothLanguages) {
     EXPECT_NE(ReportHtml(v).find("&lt;b&gt;0년 71월 5_일&nbsp;-&nbsp;&amp;3시"), std::string::npos);
 }
 
+// Any other camera's name: the date and time come from the listed start, never from the name.
+TEST(Report, HeaderFromTheListedStart) {
+    for (const char* name : {"karma.mp4", "2024_0315_173951_0012F.MP4", "20100715_143015_N1.mp4"}) {
+        SCOPED_TRACE(name);
+        ReportValues v = TwoCameras();
+        v.recordingName = name;
+        v.recId = 240315173951.0;
+        EXPECT_NE(ReportHtml(v).find("<strong>&nbsp;2024 / 03 / 15&nbsp;-&nbsp;17h&nbsp;39m&nbsp;"
+                                     "51s&nbsp;(01:23)&nbsp;</strong>"),
+                  std::string::npos);
+    }
+}
+
 TEST(Report, FileIsUtf16WithByteOrderMark) {
     test::TempDir dir;
     ReportValues v = TwoCameras();

@@ -29,12 +29,14 @@ namespace nv {
 namespace {
 
 std::string Generate(const test::TempDir& dir, const std::string& name, int cameras,
-                     std::vector<int> gapSeconds = {}) {
+                     std::vector<int> gapSeconds = {}, int durationMs = 6000,
+                     int tripOffsetSec = 0) {
     av_log_set_level(AV_LOG_QUIET);
     recgen::RecordingSpec spec;
     spec.cameras = cameras;
     spec.gapSeconds = std::move(gapSeconds);
-    spec.durationMs = 6000;
+    spec.durationMs = durationMs;
+    spec.tripOffsetSec = tripOffsetSec;
     std::filesystem::create_directories(dir / "card");
     std::string error;
     const std::string path = dir / ("card/" + name);
@@ -57,6 +59,20 @@ bool OneColour(const QImage& image) {
         }
     }
     return true;
+}
+
+// The track's orange drawn away from the vehicle at the picture's centre.
+bool TrackDrawn(const QImage& image) {
+    const QPoint centre(image.width() / 2, image.height() / 2);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const bool orange = c.red() > 180 && c.green() > 50 && c.green() < 140 && c.blue() < 80;
+            const QPoint d = QPoint(x, y) - centre;
+            if (orange && d.x() * d.x() + d.y() * d.y() > 14 * 14) return true;
+        }
+    }
+    return false;
 }
 
 // Shows the viewer on the card and opens its first recording.
@@ -163,7 +179,8 @@ void CapturePrintTest::oneCameraCapturesTheFrontOnly() {
 
 void CapturePrintTest::printOncePerSixSeconds() {
     test::TempDir dir;
-    Generate(dir, "20261214_093000_N1.mp4", 2);
+    // At speed, so the track reaches out from under the vehicle.
+    Generate(dir, "20261214_093000_N1.mp4", 2, {}, 12000, 120);
     CNuvoViewerDlg w(Options(dir));
     OpenFirst(w, dir);
     QTRY_VERIFY(w.mainEngine().GetPosition() > 10'000'000);
@@ -188,6 +205,8 @@ void CapturePrintTest::printOncePerSixSeconds() {
     const QImage map(QString::fromStdString(w.paths().workFolder + "_map.bmp"));
     QVERIFY(!map.isNull());
     QVERIFY(!OneColour(map));
+    QCOMPARE(map.size(), QSize(300, 450));
+    QVERIFY(TrackDrawn(map));
     QVERIFY(!QDir(QString::fromStdString(w.paths().workFolder + "report_map")).exists());
     const QString before = QFileInfo(QString::fromStdString(w.paths().workFolder + "_report.html"))
                                .lastModified()
@@ -253,6 +272,23 @@ void CapturePrintTest::reportFromTheCommandLine() {
                                  "km/h", "Brake <hard> & stop second line"}) {
         QVERIFY2(words.contains(expected), qPrintable(words));
     }
+    // One page whatever the screen's scale.
+    for (const char* scale : {"1", "2"}) {
+        QProcessEnvironment scaled = env;
+        scaled.insert("QT_SCALE_FACTOR", scale);
+        viewer.setProcessEnvironment(scaled);
+        viewer.start(NV_VIEWER, {"--report", QString::fromStdString(file), "3",
+                                 QString::fromStdString(dir / "scaled"), "--pdf", pdf});
+        QVERIFY(viewer.waitForFinished(120000));
+        QCOMPARE(viewer.exitCode(), 0);
+        QProcess info;
+        info.start("pdfinfo", {pdf});
+        QVERIFY(info.waitForFinished(30000));
+        QVERIFY2(QString::fromUtf8(info.readAllStandardOutput())
+                     .contains(QRegularExpression("Pages:\\s+1\\n")),
+                 scale);
+    }
+    viewer.setProcessEnvironment(env);
 
     // Errors: a second past the end, a missing file, a folder that cannot be made; none of them
     // creates the output folder.
@@ -288,6 +324,20 @@ void CapturePrintTest::reportFromTheCommandLine() {
     const QString report = QString::fromUtf16(reinterpret_cast<const char16_t*>(html.data() + 2),
                                               qsizetype(html.size() / 2 - 1));
     QVERIFY2(report.contains("-33.86"), qPrintable(report.left(400)));
+    // The date and time are the listed start (here the file's time), not read from the name.
+    const QDateTime made(QDate(2023, 5, 6), QTime(7, 8, 9));
+    QFile clip(QString::fromStdString(dir / "clip.mp4"));
+    QVERIFY(clip.open(QIODevice::ReadWrite));
+    QVERIFY(clip.setFileTime(made, QFileDevice::FileModificationTime));
+    clip.close();
+    viewer.start(NV_VIEWER, {"--report", QString::fromStdString(dir / "clip.mp4"), "2",
+                             QString::fromStdString(dir / "out5")});
+    QVERIFY(viewer.waitForFinished(60000));
+    const std::string html5 = test::ReadFile(dir / "out5/_report.html");
+    const QString header = QString::fromUtf16(reinterpret_cast<const char16_t*>(html5.data() + 2),
+                                              qsizetype(html5.size() / 2 - 1));
+    QVERIFY2(header.contains("2023 / 05 / 06&nbsp;-&nbsp;07h&nbsp;08m&nbsp;09s"),
+             qPrintable(header.left(600)));
 }
 
 // A card of a camera that writes one file per channel: the channels play as one recording,

@@ -30,7 +30,8 @@ void CNuvoViewerDlg::BuildCaptureMap() {
             OwnWindow(captureMap_);
             captureMap_->Navigate(QString::fromStdString(folder + kMapPageFile));
         }
-        captureMap_->Prepare(mapState_, v.hasGps, v.latitude, v.longitude);
+        captureMap_->Prepare(mapState_, v.hasGps, v.latitude, v.longitude,
+                             TrackOf(controller_->telemetry().positions));
     };
     reportMapSettled = [this] { return captureMap_ && captureMap_->Settled(); };
     grabReportMap = [this] { return captureMap_ ? captureMap_->Grab() : QImage(); };
@@ -131,9 +132,13 @@ void CNuvoViewerDlg::PrintFrames() {
 
 void CNuvoViewerDlg::PrintReport() {
     const std::string work = paths_.workFolder;
+    const int entry = controller_->currentEntry();
+    const double recId = entry >= 0 && entry < int(controller_->catalogue().size())
+                             ? controller_->catalogue()[size_t(entry)].recId
+                             : -1;
     const ReportValues values = ReportValuesAt(
         controller_->telemetry(), printSecond_, fileNameLabel_->text().toStdString(),
-        memoDisplay_->text().toStdString(), languageIndex_, mainEngine_.GetVideoCount());
+        memoDisplay_->text().toStdString(), languageIndex_, mainEngine_.GetVideoCount(), recId);
     // The map picture waits for the hidden map's tiles (this step again every 100 ms), at most
     // as long as a report from the command line waits.
     if (values.hasGps && grabReportMap && reportMapSettled && !reportMapSettled() &&

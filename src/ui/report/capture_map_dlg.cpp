@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "maps/map_page.h"
+#include "skin/skin_window.h"
 
 namespace nv {
 
@@ -18,7 +19,7 @@ CCaptureMapDlg::CCaptureMapDlg(QWidget* owner)
     // it.
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
                            Qt::WindowTransparentForInput) {
-    (void)owner;
+    KeepAboveOwner(this, owner);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowOpacity(0.0);
     setGeometry(0, 0, kWidth, kHeight);
@@ -45,8 +46,9 @@ void CCaptureMapDlg::Navigate(const QString& pagePath) {
 }
 
 void CCaptureMapDlg::Prepare(const MapState& state, bool hasPosition, double latitude,
-                             double longitude) {
+                             double longitude, const std::vector<TrackPoint>& track) {
     state_ = state;
+    track_ = track;
     hasPosition_ = hasPosition;
     latitude_ = latitude;
     longitude_ = longitude;
@@ -59,6 +61,7 @@ void CCaptureMapDlg::Prepare(const MapState& state, bool hasPosition, double lat
 void CCaptureMapDlg::RunCalls() {
     pending_ = false;
     if (!page_.HasDocument() && !page_.SetDocument(browser_->page())) return;
+    page_.Call("setTrack", {TrackText(track_)});
     if (hasPosition_)
         page_.Call("moveMap", FormatCoordinate(latitude_), FormatCoordinate(longitude_));
     page_.Call("changeZoom", state_.googleZoom, state_.daumLevel);
@@ -86,13 +89,20 @@ bool CCaptureMapDlg::Settled() {
 }
 
 QImage CCaptureMapDlg::Grab() {
-    const QImage picture = grab(QRect(0, 0, kWidth, kHeight)).toImage();
+    QImage picture = grab(QRect(0, 0, kWidth, kHeight)).toImage();
     hide();
+    // The report lays the picture out at its pixel size: a scaled screen must not make it
+    // larger on paper.
+    if (picture.size() != QSize(kWidth, kHeight)) {
+        picture = picture.scaled(kWidth, kHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    picture.setDevicePixelRatio(1);
     return picture;
 }
 
 QImage MapPictureAt(const MapState& state, int languageIndex, const std::string& settingsFile,
-                    double latitude, double longitude, int timeoutMs) {
+                    double latitude, double longitude, const std::vector<TrackPoint>& track,
+                    int timeoutMs) {
     const MapSettings settings = ReadMapSettings(settingsFile);
     QTemporaryDir work;  // made private to the user
     if (!work.isValid()) return QImage();
@@ -100,7 +110,7 @@ QImage MapPictureAt(const MapState& state, int languageIndex, const std::string&
     WriteMapFiles(folder, ChooseMapPage(languageIndex, settings), settings);
     CCaptureMapDlg view(nullptr);
     view.Navigate(QString::fromStdString(folder + kMapPageFile));
-    view.Prepare(state, true, latitude, longitude);
+    view.Prepare(state, true, latitude, longitude, track);
     QElapsedTimer clock;
     clock.start();
     auto waitFor = [&](const std::function<bool()>& done) {

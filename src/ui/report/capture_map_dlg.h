@@ -28,7 +28,8 @@ class CCaptureMapDlg : public QWidget {
     bool ready() const { return browser_->ReadyState() == 4; }
     // Aims the map: the position when there is one, then the map state, the marker and the
     // page's print options. Before the page is ready the calls wait for it.
-    void Prepare(const MapState& state, bool hasPosition, double latitude, double longitude);
+    void Prepare(const MapState& state, bool hasPosition, double latitude, double longitude,
+                 const std::vector<TrackPoint>& track);
     // The page's tiles for the moment have loaded (or failed); polled.
     bool Settled();
     // The map as shown: 300 x 450.
@@ -44,6 +45,7 @@ class CCaptureMapDlg : public QWidget {
     bool hasPosition_ = false;
     double latitude_ = 0;
     double longitude_ = 0;
+    std::vector<TrackPoint> track_;
     bool asking_ = false;
     bool settled_ = false;
 };
@@ -52,6 +54,7 @@ class CCaptureMapDlg : public QWidget {
 // temporary folder (for reports made without the viewer's windows). Waits at most timeoutMs for
 // the page and its tiles; a null picture when the page did not load.
 QImage MapPictureAt(const MapState& state, int languageIndex, const std::string& settingsFile,
-                    double latitude, double longitude, int timeoutMs = kMapPictureWaitMs);
+                    double latitude, double longitude, const std::vector<TrackPoint>& track,
+                    int timeoutMs = kMapPictureWaitMs);
 
 }  // namespace nv
