@@ -42,6 +42,7 @@ CAboutDlg::CAboutDlg(QWidget* owner, const QString& titleLine, const QString& ve
     : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint), owner_(owner), address_(webAddress) {
     setWindowTitle(QStringLiteral("NuvoViewer"));
     setModal(true);
+    KeepAboveOwner(this, owner);
     const int layout = OwnerLayoutIndex(owner);
     background_ = LoadSkinImage(kBackground);
     const QRect box = Rect(65, layout);
@@ -97,15 +98,6 @@ CAboutDlg::CAboutDlg(QWidget* owner, const QString& titleLine, const QString& ve
         move(owner_->window()->pos() + QPoint(ownerSize.width() / 2 - box.width() / 2,
                                               ownerSize.height() / 2 - box.height() / 2));
     }
-}
-
-void CAboutDlg::showEvent(QShowEvent* event) {
-    if (owner_) {
-        if (QWindow* handle = windowHandle()) {
-            handle->setTransientParent(owner_->window()->windowHandle());
-        }
-    }
-    QDialog::showEvent(event);
 }
 
 void CAboutDlg::paintEvent(QPaintEvent*) {

@@ -34,7 +34,6 @@ class CAboutDlg : public QDialog {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
   private:
     QWidget* owner_;

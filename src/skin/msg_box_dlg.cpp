@@ -41,6 +41,7 @@ CMsgBoxDlg::CMsgBoxDlg(QWidget* owner)
     : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint), owner_(owner) {
     setWindowTitle(QString::fromLatin1(kMsgBoxTitle));
     setModal(true);
+    KeepAboveOwner(this, owner);
     icon_ = new CxSkinButton(this, kIconId);
     icon_->setEnabled(false);
     icon_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
@@ -152,10 +153,6 @@ int CMsgBoxDlg::exec() {
 void CMsgBoxDlg::showEvent(QShowEvent* event) {
     if (owner_) {
         owner_->window()->setEnabled(false);
-        // Keep the box above its owner although it is not the owner's child.
-        if (QWindow* handle = windowHandle()) {
-            handle->setTransientParent(owner_->window()->windowHandle());
-        }
     }
     QDialog::showEvent(event);
 }

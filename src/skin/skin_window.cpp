@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QVariant>
 #include <QWindow>
 #include <algorithm>
@@ -83,6 +84,35 @@ QFont OwnerFont(const QWidget* owner, SharedFont which) {
                                                     : "largeBoldFont";
     const QVariant v = w ? w->property(name) : QVariant();
     return v.isValid() ? v.value<QFont>() : MakeSharedFont(which);
+}
+
+namespace {
+
+class TransientKeeper : public QObject {
+  public:
+    TransientKeeper(QWidget* window, QWidget* owner) : QObject(window), owner_(owner) {
+        window->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Show reaches the widget before its window is mapped: the hint is in place by then.
+        if (event->type() == QEvent::Show && owner_) {
+            QWindow* handle = static_cast<QWidget*>(watched)->windowHandle();
+            QWindow* parent = owner_->window()->windowHandle();
+            if (handle && parent && handle != parent) handle->setTransientParent(parent);
+        }
+        return false;
+    }
+
+  private:
+    QPointer<QWidget> owner_;
+};
+
+}  // namespace
+
+void KeepAboveOwner(QWidget* window, QWidget* owner) {
+    if (window && owner) new TransientKeeper(window, owner);
 }
 
 void PaintSkinBackground(QWidget* widget, const QImage& background) {

@@ -44,6 +44,10 @@ QFont MakeSharedFont(SharedFont which);
 // A row of the text table in a language column, as a Qt text.
 QString TextOf(int row, int languageIndex);
 
+// Each time the top-level window shows, makes it transient for the owner's window, so a window
+// manager keeps it above the owner although it is no Qt child of it.
+void KeepAboveOwner(QWidget* window, QWidget* owner);
+
 // Copies the background picture unscaled from the top-left corner over the whole widget.
 void PaintSkinBackground(QWidget* widget, const QImage& background);
 

@@ -113,6 +113,7 @@ class MapScreenTest : public QObject {
     void initTestCase();
     void mapsShowTheirTilesOnTheScreen();
     void cameraWindowsShowTheirPicturesOnTheScreen();
+    void mapStaysAboveTheMainWindowAfterAClick();
 };
 
 void MapScreenTest::initTestCase() {
@@ -228,6 +229,44 @@ void MapScreenTest::cameraWindowsShowTheirPicturesOnTheScreen() {
     check("full screen", full->view(1), 0xC83232);
     if (QTest::currentTestFailed()) return;
     w.controller().ToggleFullScreen();
+}
+
+// Under a window manager (the test's second run starts openbox) a click on the main window raises
+// it: the map windows, transient for it, stay above it.
+void MapScreenTest::mapStaysAboveTheMainWindowAfterAClick() {
+    test::TempDir dir;
+    QVERIFY(test::UseLocalTiles(AppPaths::InFolder(dir.path()).settingsFile, dir / "tiles"));
+    CNuvoViewerDlg w(Options(dir));
+    PlayOnCard(w, dir, "20261214_093000_N1.mp4");
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(WaitUntil([&] { return w.readyMapCount() == 2; }, kLoadMs));
+    w.ShowMap(MapWindow::kLarge, false);
+    w.ShowMap(MapWindow::kSmall, true);
+    CMapDlg* map = w.smallMapWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(map));
+    QCOMPARE(map->windowHandle()->transientParent(), w.windowHandle());
+    QVERIFY(WaitUntil([&] { return w.MapPagesSettled(); }, kLoadMs));
+    const QRect page = map->browser()->geometry().translated(map->geometry().topLeft());
+
+    // A real click through the server, on the main window away from the map and the buttons.
+    const QPoint at = w.mapToGlobal(QPoint(w.width() - 60, w.height() / 2));
+    QCOMPARE(QProcess::execute("xdotool", {"mousemove", QString::number(at.x()),
+                                           QString::number(at.y()), "click", "1"}),
+             0);
+    QTest::qWait(500);
+    Shares shares;
+    WaitUntil(
+        [&] {
+            shares = Measure(ScreenAt(page));
+            return shares.tile > 0.3;
+        },
+        5000);
+    if (qEnvironmentVariableIsSet("NV_KEEP_SCREEN")) {
+        ScreenAt(QGuiApplication::primaryScreen()->geometry())
+            .save(qEnvironmentVariable("NV_KEEP_SCREEN") + "_click.png");
+    }
+    QVERIFY2(shares.tile > 0.3, qPrintable(QStringLiteral("%1 % tile ground where the map was")
+                                               .arg(shares.tile * 100, 0, 'f', 0)));
 }
 
 }  // namespace nv

@@ -88,7 +88,7 @@ int RunConfigDialog(QWidget* owner, const ConfigDialogContext& context) {
 }
 
 CConfig2Dlg::CConfig2Dlg(QWidget* owner, const ConfigDialogContext& context)
-    // A window of its own, kept above the owner (showEvent), like the message box.
+    // A window of its own, kept above the owner, like the message box.
     : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint),
       owner_(owner),
       context_(context),
@@ -96,6 +96,7 @@ CConfig2Dlg::CConfig2Dlg(QWidget* owner, const ConfigDialogContext& context)
       layoutIndex_(context.layoutIndex) {
     setWindowTitle(Text(kTextConfig));
     setModal(true);
+    KeepAboveOwner(this, owner);
     EnsureSkinResources();
     normalFont_ = context_.normalFont.value_or(MakeSharedFont(SharedFont::kNormal));
     if (context_.configFolder) folder_ = *context_.configFolder;
@@ -625,11 +626,6 @@ void CConfig2Dlg::CentreOnOwner() {
 void CConfig2Dlg::showEvent(QShowEvent* event) {
     qApp->installEventFilter(this);
     CentreOnOwner();
-    if (owner_) {
-        if (QWindow* handle = windowHandle()) {
-            handle->setTransientParent(owner_->window()->windowHandle());
-        }
-    }
     QDialog::showEvent(event);
 }
 

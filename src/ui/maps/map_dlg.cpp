@@ -39,6 +39,7 @@ CMapDlg::CMapDlg(QWidget* mainWindow, const QString& workFolder, MapState* state
     connect(&readyTimer, &QTimer::timeout, this, &CMapDlg::CheckReady);
     // Keys are read before the browser sees them.
     qApp->installEventFilter(this);
+    KeepAboveOwner(this, mainWindow);
 }
 
 void CMapDlg::Start() {

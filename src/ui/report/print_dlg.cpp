@@ -14,6 +14,7 @@
 
 #include "maps/local_scheme.h"
 #include "report/report_writer.h"
+#include "skin/skin_window.h"
 #include "ui/maps/web_page.h"
 
 namespace nv {
@@ -38,6 +39,7 @@ CPrintDlg::CPrintDlg(QWidget* mainWindow)
                            Qt::WindowTransparentForInput),
       mainWindow_(mainWindow) {
     setAttribute(Qt::WA_ShowWithoutActivating);
+    KeepAboveOwner(this, mainWindow);
     setGeometry(0, 0, 1, 1);
     view_ = new QWebEngineView(this);
     view_->setGeometry(0, 0, 1, 1);
