@@ -510,6 +510,22 @@ CameraStats FileGraph::Stats(int camera) const {
     return {c.decoded, c.presented, c.finished};
 }
 
+QSize FileGraph::PictureSize(int camera) const {
+    const Camera* c = slot(camera);
+    if (!c || !c->source || !c->source->fmt || c->stream < 0 ||
+        c->stream >= int(c->source->fmt->nb_streams)) {
+        return {};
+    }
+    const AVStream* st = c->source->fmt->streams[c->stream];
+    const AVCodecParameters* p = st->codecpar;
+    if (p->width <= 0 || p->height <= 0) return {};
+    AVRational sar =
+        av_guess_sample_aspect_ratio(c->source->fmt, const_cast<AVStream*>(st), nullptr);
+    if (sar.num <= 0 || sar.den <= 0) sar = {1, 1};
+    const std::int64_t width = std::int64_t(p->width) * sar.num / sar.den;
+    return QSize(int(std::clamp<std::int64_t>(width, 1, 1 << 16)), p->height);
+}
+
 void FileGraph::demuxLoop(Demux& demux) {
     AVFormatContext* fmt = demux.fmt;
     AVPacket* pkt = av_packet_alloc();

@@ -92,6 +92,9 @@ class FileGraph {
     int GrabFrame(int camera, QImage* out);
 
     CameraStats Stats(int camera) const;
+    // camera 1 or 2: the picture's size as it is meant to be seen (its sample aspect applied);
+    // empty when unknown.
+    QSize PictureSize(int camera) const;
     // Reading the file failed before its end (an I/O error, a card pulled out).
     bool ReadFailed() const { return readFailed_; }
     // Benchmarks: show every picture as soon as it is decoded, ignoring the clock.

@@ -122,6 +122,11 @@ float PlaybackEngine::GetRate() const {
     return graph_ ? graph_->Rate() : 0.0f;
 }
 
+QSize PlaybackEngine::PictureSize(int camera) const {
+    std::lock_guard lock(graphMutex_);
+    return graph_ ? graph_->PictureSize(camera) : QSize();
+}
+
 bool PlaybackEngine::ReadFailed() const {
     std::lock_guard lock(graphMutex_);
     return graph_ && graph_->ReadFailed();

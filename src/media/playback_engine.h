@@ -51,6 +51,8 @@ class PlaybackEngine : public IPlaybackEngine {
     int SetMirror(int camera, int flag) override;
     int Reposition() override;
     int GrabFrame(int camera, QImage* out);  // camera 0 or 1
+    // camera 1 or 2 (the second channel shown): see FileGraph::PictureSize.
+    QSize PictureSize(int camera) const;
 
     // The rate stored in the file graph (after Play's clamping); 0 without a file graph.
     float GetRate() const;

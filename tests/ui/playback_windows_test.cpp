@@ -435,6 +435,17 @@ void PlaybackWindowsTest::fullScreenKeysAndEnd() {
     QVERIFY(!w.secondCameraWindow()->isVisible());
     QVERIFY(!w.button(kIdCapture)->isEnabled());
     QCOMPARE(f->cameraTitle()->text(), QString("Camera 1"));
+    // The 16:9 picture keeps its shape on a screen of another: centred, black bars around it.
+    for (int camera : {1, 2}) {
+        const QRect v = f->view(camera)->geometry();
+        const QRect area(0, 40, f->width(), f->height() - 40);
+        QVERIFY2(std::abs(v.width() * 9 - v.height() * 16) <= 16,
+                 qPrintable(QStringLiteral("%1x%2").arg(v.width()).arg(v.height())));
+        QVERIFY(area.contains(v));
+        QVERIFY(v.width() == area.width() || v.height() == area.height());
+        QVERIFY(std::abs(v.center().x() - area.center().x()) <= 1);
+        QVERIFY(std::abs(v.center().y() - area.center().y()) <= 1);
+    }
 
     QTest::keyClick(f, Qt::Key_Return);  // playing, two cameras: switches
     QCOMPARE(f->cameraTitle()->text(), QString("Camera 2"));

@@ -10,6 +10,18 @@
 
 namespace nv {
 
+namespace {
+
+// The largest rectangle of the picture's shape centred in the area: the rest stays black.
+QRect FitPicture(const QRect& area, const QSize& picture) {
+    if (picture.isEmpty() || area.isEmpty()) return area;
+    const QSize fitted = picture.scaled(area.size(), Qt::KeepAspectRatio);
+    return QRect(area.x() + (area.width() - fitted.width()) / 2,
+                 area.y() + (area.height() - fitted.height()) / 2, fitted.width(), fitted.height());
+}
+
+}  // namespace
+
 CFullScreenDlg::CFullScreenDlg(QWidget* mainWindow, const QRect& screen)
     : QDialog(mainWindow, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     languageIndex_ = OwnerLanguageIndex(mainWindow);
@@ -43,8 +55,9 @@ void CFullScreenDlg::LayOut(const QRect& screen) {
     setGeometry(screen);
     title_->setGeometry(0, 0, 100, 40);
     keyHelp_->setGeometry(100, 0, std::max(0, screen.width() - 200), 40);
-    view1_->setGeometry(0, 40, screen.width(), std::max(0, screen.height() - 40));
-    view2_->setGeometry(view1_->geometry());
+    const QRect area(0, 40, screen.width(), std::max(0, screen.height() - 40));
+    view1_->setGeometry(FitPicture(area, engine_.PictureSize(1)));
+    view2_->setGeometry(FitPicture(area, engine_.PictureSize(2)));
 }
 
 void CFullScreenDlg::ShowFullScreen(const QRect& screen) {
@@ -68,6 +81,8 @@ void CFullScreenDlg::HideAll() {
 
 void CFullScreenDlg::ShowCamera(int camera) {
     const bool first = camera <= 1;
+    // Another channel may have another shape.
+    LayOut(geometry());
     view1_->setVisible(first);
     view2_->setVisible(!first);
     title_->setText(TextOf(CameraTextRow(first ? 1 : camera), languageIndex_));
