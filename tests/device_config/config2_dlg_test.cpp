@@ -200,6 +200,7 @@ class Config2DlgTest : public QObject {
     void clockIsCheckedBeforeAnythingIsWritten_data();
     void clockIsCheckedBeforeAnythingIsWritten();
     void okWithTheFlagOffLeavesTimeAlone();
+    void clockFollowsTheComputerUntilEdited();
     void newFileNeedsAYes();
     void keyFilter();
     void failedWritesAreReportedAndTheWindowStays();
@@ -568,6 +569,45 @@ void Config2DlgTest::clockIsCheckedBeforeAnythingIsWritten() {
         QVERIFY(!d->isVisible());
         QCOMPARE(QByteArray::fromStdString(test::ReadFile(timePath)), timeFile);
     }
+}
+
+// The time written is the time of the Ok press, however long the window stood open; a field the
+// user edited stops the following.
+void Config2DlgTest::clockFollowsTheComputerUntilEdited() {
+    Harness h;
+    const std::string folder = h.Folder("cfg", kCustomFile);
+    auto d = h.Open(folder);
+    QVERIFY(d);
+    d->button(D::kIdTimeSetOff)->click();
+    const QString opened = d->timeField(D::kIdSecond)->text();
+    QTRY_VERIFY_WITH_TIMEOUT(d->timeField(D::kIdSecond)->text() != opened, 3000);
+    QTest::qWait(1200);
+    const QDateTime pressed = QDateTime::currentDateTime();
+    d->button(D::kIdOk)->click();
+    QVERIFY(!d->isVisible());
+    const QDateTime written =
+        QDateTime::fromString(QString::fromStdString(test::ReadFile(folder + "time.cfg")),
+                              QStringLiteral("yy/MM/dd\r\nhh:mm:ss"))
+            .addYears(100);
+    QVERIFY2(std::abs(written.secsTo(pressed)) <= 1, qPrintable(written.toString()));
+
+    // Edited: the typed clock stays and is written.
+    auto e = h.Open(folder);
+    QVERIFY(e);
+    e->button(D::kIdTimeSetOff)->click();
+    auto* minute = qobject_cast<QLineEdit*>(e->timeField(D::kIdMinute)->field());
+    QVERIFY(minute);
+    minute->setFocus();
+    minute->selectAll();
+    QTest::keyClicks(minute, "07");
+    QTest::qWait(1300);
+    QCOMPARE(e->timeField(D::kIdMinute)->text(), QString("07"));
+    const QString second = e->timeField(D::kIdSecond)->text();
+    QTest::qWait(1100);
+    QCOMPARE(e->timeField(D::kIdSecond)->text(), second);
+    e->button(D::kIdOk)->click();
+    QVERIFY(test::ReadFile(folder + "time.cfg").find(":07:" + second.toStdString()) !=
+            std::string::npos);
 }
 
 void Config2DlgTest::okWithTheFlagOffLeavesTimeAlone() {

@@ -322,6 +322,12 @@ void CConfig2Dlg::BuildControls() {
     for (int id : {kIdShockX, kIdShockY, kIdShockZ, kIdVolume}) ShowSlider(id, 3);
     ShowSlider(kIdFrameRate, 4);
     ShowTimeSet(false);
+
+    // Until the user edits them, the clock fields follow the computer's clock.
+    clockTimer_.setInterval(250);
+    connect(&clockTimer_, &QTimer::timeout, this, [this] {
+        if (!ClockEdited()) FillTime();
+    });
 }
 
 CxSkinButton* CConfig2Dlg::button(int id) const {
@@ -361,6 +367,7 @@ int CConfig2Dlg::exec() {
 bool CConfig2Dlg::prepare() {
     CentreOnOwner();  // where a browser opened before the first showing is placed
     FillTime();
+    clockTimer_.start();
     return Load();
 }
 
@@ -368,12 +375,20 @@ void CConfig2Dlg::FillTime() {
     const QDateTime now = QDateTime::currentDateTime();
     const QDate d = now.date();
     const QTime t = now.time();
-    timeField(kIdYear)->setText(QString::asprintf("%04d", d.year()));
-    timeField(kIdMonth)->setText(QString::asprintf("%02d", d.month()));
-    timeField(kIdDay)->setText(QString::asprintf("%02d", d.day()));
-    timeField(kIdHour)->setText(QString::asprintf("%02d", t.hour()));
-    timeField(kIdMinute)->setText(QString::asprintf("%02d", t.minute()));
-    timeField(kIdSecond)->setText(QString::asprintf("%02d", t.second()));
+    filledClock_ = {QString::asprintf("%04d", d.year()),   QString::asprintf("%02d", d.month()),
+                    QString::asprintf("%02d", d.day()),    QString::asprintf("%02d", t.hour()),
+                    QString::asprintf("%02d", t.minute()), QString::asprintf("%02d", t.second())};
+    for (int i = 0; i < 6; ++i) {
+        CSkinEdit* field = timeField(kClockFieldIds[i]);
+        if (field->text() != filledClock_[i]) field->setText(filledClock_[i]);
+    }
+}
+
+bool CConfig2Dlg::ClockEdited() const {
+    for (int i = 0; i < 6; ++i) {
+        if (timeField(kClockFieldIds[i])->text() != filledClock_.value(i)) return true;
+    }
+    return false;
 }
 
 QString CConfig2Dlg::SetupPath() const {
@@ -548,8 +563,9 @@ void CConfig2Dlg::Save() {
     // leaves the folder as it was.
     int clock[6] = {};
     if (timeSet_) {
-        const int ids[6] = {kIdYear, kIdMonth, kIdDay, kIdHour, kIdMinute, kIdSecond};
-        for (int i = 0; i < 6; ++i) clock[i] = FieldNumber(timeField(ids[i])->text());
+        // Fields the user left alone say the time of this press, not of the last tick.
+        if (!ClockEdited()) FillTime();
+        for (int i = 0; i < 6; ++i) clock[i] = FieldNumber(timeField(kClockFieldIds[i])->text());
         // The file keeps two digits of the year, which the recorder reads as 20YY.
         const bool yearFits = clock[0] >= kFirstClockYear && clock[0] <= kLastClockYear;
         if (!yearFits ||
@@ -631,6 +647,7 @@ void CConfig2Dlg::showEvent(QShowEvent* event) {
 
 void CConfig2Dlg::hideEvent(QHideEvent* event) {
     qApp->removeEventFilter(this);
+    clockTimer_.stop();
     QDialog::hideEvent(event);
 }
 

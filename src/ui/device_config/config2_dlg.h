@@ -19,6 +19,8 @@
 #include <QFont>
 #include <QImage>
 #include <QPointer>
+#include <QStringList>
+#include <QTimer>
 #include <array>
 #include <functional>
 #include <map>
@@ -100,6 +102,9 @@ class CConfig2Dlg : public QDialog {
         kIdMinute = 22,
         kIdSecond = 23,
     };
+    // The clock fields from the year to the second.
+    static constexpr std::array<int, 6> kClockFieldIds = {kIdYear, kIdMonth,  kIdDay,
+                                                          kIdHour, kIdMinute, kIdSecond};
 
     // Builds every control; nothing is read or asked until exec() (or prepare()).
     CConfig2Dlg(QWidget* owner, const ConfigDialogContext& context);
@@ -160,6 +165,8 @@ class CConfig2Dlg : public QDialog {
     void OnSlider(int id);
     void ShowTimeSet(bool on);
     void FillTime();
+    // A clock field no longer shows what FillTime wrote.
+    bool ClockEdited() const;
     void CentreOnOwner();
     QString SetupPath() const;
     // Runs a message box with this window disabled; returns its answer.
@@ -176,6 +183,8 @@ class CConfig2Dlg : public QDialog {
     std::string folder_;
     DeviceSettings settings_;
     bool timeSet_ = false;
+    QStringList filledClock_;
+    QTimer clockTimer_;
     bool ownerWasEnabled_ = true;
     bool ownerDisabled_ = false;
     QImage background_;
