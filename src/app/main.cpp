@@ -304,6 +304,10 @@ int main(int argc, char** argv) {
             }
             if (playing && parser.isSet(start)) c.SeekFromBar(startSecond);
         } else if (!folder.isEmpty()) {
+            if (!QFileInfo(folder).isDir()) {
+                std::fprintf(stderr, "nuvoviewer: %s: no such file or folder\n",
+                             qPrintable(folder));
+            }
             c.LoadFolder(folder.toStdString());
         }
         if (parser.isSet(play) && !singleFile) {

@@ -227,6 +227,12 @@ void ViewerE2eTest::commandLinePlaysAndShoots() {
     QVERIFY(viewer.waitForFinished(60000));
     QCOMPARE(viewer.exitCode(), 0);
     QVERIFY(viewer.readAllStandardError().contains("20990101_000000_N1 is not listed"));
+    // So is a file or folder that is not there.
+    const QString missing = QString::fromStdString(dir / "card/NORMAL/gone.mp4");
+    viewer.start(NV_VIEWER, {missing, "--screenshot", file});
+    QVERIFY(viewer.waitForFinished(60000));
+    QCOMPARE(viewer.exitCode(), 0);
+    QVERIFY(viewer.readAllStandardError().contains(missing.toUtf8() + ": no such file or folder"));
 
     // A damaged recording ends in "Loading Error.": the picture shows the message, which is
     // answered, and the run ends instead of waiting for a user.
