@@ -245,6 +245,9 @@ TEST(LocalScheme, ServesOnlyWhatWasHandedOut) {
     // A served name that leads out of the folder.
     std::filesystem::remove(dir / "work/_large_map.png");
     std::filesystem::create_symlink(dir / "other/_map.html", dir / "work/_large_map.png");
+    // A served name that leads to another served file of the same folder.
+    std::filesystem::remove(dir / "work/_small_map.png");
+    std::filesystem::create_symlink(dir / "work/_zoom_in.png", dir / "work/_small_map.png");
     auto url = [](LocalHost host, const std::string& path) {
         return LocalUrl(host, QString::fromStdString(path));
     };
@@ -260,6 +263,7 @@ TEST(LocalScheme, ServesOnlyWhatWasHandedOut) {
                   QUrl(QString::fromStdString("nuvoviewer://map" + work + "/../other/_map.html"))),
               QString());
     EXPECT_EQ(ResolveLocalUrl(url(LocalHost::kMap, work + "/_large_map.png")), QString());
+    EXPECT_EQ(ResolveLocalUrl(url(LocalHost::kMap, work + "/_small_map.png")), QString());
     EXPECT_EQ(ResolveLocalUrl(url(LocalHost::kReport, work + "/_map.html")), QString());
     EXPECT_EQ(ResolveLocalUrl(url(LocalHost::kMap, "/etc/passwd")), QString());
     EXPECT_EQ(ResolveLocalUrl(QUrl("nuvoviewer://elsewhere" + page)), QString());
@@ -277,6 +281,7 @@ TEST(LocalScheme, FileTilesThroughTheScheme) {
     test::TempDir dir;
     test::WriteFile(dir / "my tiles/15/1/2.png", "png");
     test::WriteFile(dir / "my tiles/notes.txt", "x");
+    test::WriteFile(dir / "my tiles2/15/1/2.png", "png");  // only its name starts alike
     MapSettings s;
     s.tiles =
         QUrl::fromLocalFile(QString::fromStdString(dir / "my tiles")).toString().toStdString() +
@@ -293,6 +298,9 @@ TEST(LocalScheme, FileTilesThroughTheScheme) {
               QString::fromStdString(dir / "my tiles/15/1/2.png"));
     EXPECT_EQ(ResolveLocalUrl(QUrl(QString::fromStdString("nuvoviewer://map" + dir.path() +
                                                           "/my%20tiles/notes.txt"))),
+              QString());
+    EXPECT_EQ(ResolveLocalUrl(QUrl(QString::fromStdString("nuvoviewer://map" + dir.path() +
+                                                          "/my%20tiles2/15/1/2.png"))),
               QString());
 }
 

@@ -425,14 +425,26 @@ TEST_F(EngineTest, ChannelFilesPlayAsOneRecording) {
         EXPECT_LT(qGray(picture.pixel(113, 3)), 60) << camera;
     }
 
-    // The next channel takes over camera 2 at the clock's position.
+    // The next channel takes over camera 2 at the clock's position, with camera 2's brightness;
+    // paused, its one picture is the current second's.
+    engine.SetBrightness(2, 60);
+    const int offset = engine.Graph()->BrightnessOffset(2);
+    ASSERT_NE(offset, 0);
     const int shown = second.Frames();
     EXPECT_EQ(engine.SelectSecondChannel(2), 1);
     EXPECT_EQ(engine.SelectSecondChannel(3), 0);
     ASSERT_TRUE(WaitFor([&] { return second.Frames() > shown; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(second.Frames(), shown + 1);
+    EXPECT_EQ(engine.Graph()->BrightnessOffset(2), offset);
     ASSERT_EQ(engine.GrabFrame(1, &picture), 1);
-    ExpectColour(Around(picture, 160, 90), 0x32, 0xC8, 0x32);
-    EXPECT_GT(qGray(picture.pixel(100, 3)), 200);
+    const QColor green = Around(picture, 160, 90);
+    EXPECT_GT(green.green(), 0xC8 + 15);  // brightened
+    EXPECT_LT(green.red(), 0x80);
+    // At 1 s of its 2 s, the band is half full.
+    EXPECT_GT(qGray(picture.pixel(150, 3)), 200);
+    EXPECT_LT(qGray(picture.pixel(172, 3)), 80);
+    engine.SetBrightness(2, 50);
 
     // Past the shorter channel's end it keeps its last picture; camera 1 plays on to the end.
     ASSERT_EQ(engine.SeekToMs(2500), 1);
@@ -441,6 +453,22 @@ TEST_F(EngineTest, ChannelFilesPlayAsOneRecording) {
     ASSERT_TRUE(WaitFor([&] { return engine.Graph()->Stats(0).finished; }));
     EXPECT_EQ(engine.GetPosition(), frontMs * 10'000);
     ASSERT_EQ(engine.GrabFrame(1, &picture), 1);
+    ExpectColour(Around(picture, 160, 90), 0x32, 0xC8, 0x32);
+
+    // A second file that is missing leaves one channel; a two-camera file as the first channel
+    // gives its front camera, and the channel file is camera 2.
+    PlaybackEngine alone;
+    TestSink view1, view2;
+    alone.AttachWindows(&view1, &view2);
+    ASSERT_EQ(alone.OpenChannels({front, missing}), 1);
+    EXPECT_EQ(alone.GetChannelCount(), 1);
+    EXPECT_EQ(alone.GetVideoCount(), 1);
+    ASSERT_EQ(alone.OpenChannels({twoCameras, inside}), 1);
+    EXPECT_EQ(alone.GetChannelCount(), 2);
+    EXPECT_EQ(alone.GetVideoCount(), 2);
+    ASSERT_EQ(alone.GrabFrame(0, &picture), 1);
+    ExpectColour(Around(picture, 160, 90), 0xC8, 0x32, 0x32);
+    ASSERT_EQ(alone.GrabFrame(1, &picture), 1);
     ExpectColour(Around(picture, 160, 90), 0x32, 0xC8, 0x32);
 }
 
