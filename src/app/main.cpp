@@ -182,7 +182,8 @@ int main(int argc, char** argv) {
                                   "With --report: the memo to print instead of the stored one "
                                   "(line feeds break lines).",
                                   "TEXT");
-    const QCommandLineOption language("language", "With --report: en (default) or ko.", "LANG");
+    const QCommandLineOption language(
+        "language", "With --report: en or ko (default: the viewer's language).", "LANG");
     const QCommandLineOption pdf("pdf", "With --report: also render the report to this PDF file.",
                                  "PDFFILE");
     parser.addOption(play);
@@ -212,9 +213,12 @@ int main(int argc, char** argv) {
         job.second = second;
         job.outFolder = rest.value(1);
         if (parser.isSet(memo)) job.memo = parser.value(memo);
-        job.languageIndex = lang == "ko" ? 0 : 1;
-        job.pdf = parser.value(pdf);
         const std::string settingsFile = nv::AppPaths::FromEnvironment().settingsFile;
+        // The viewer's own language unless one is asked for.
+        job.languageIndex = lang == "ko"   ? 0
+                            : lang == "en" ? 1
+                                           : (nv::SystemLanguageIndex(settingsFile) == 0 ? 0 : 1);
+        job.pdf = parser.value(pdf);
         job.mapPicture = [&job, settingsFile](double latitude, double longitude,
                                               const std::vector<nv::TrackPoint>& track) {
             return nv::MapPictureAt(nv::MapState{}, job.languageIndex, settingsFile, latitude,

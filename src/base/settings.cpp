@@ -1,5 +1,6 @@
 #include "base/settings.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdio>
 
@@ -25,6 +26,16 @@ int ProfileInt(const std::string& text) {
     if (value > INT_MAX) value = INT_MAX;
     if (value < INT_MIN) value = INT_MIN;
     return static_cast<int>(value);
+}
+
+std::string ReadSettingsLanguage(const std::string& settingsFile) {
+    const auto value = IniFile::Load(settingsFile).value(kSettingsSection, "LANGUAGE");
+    if (!value) return {};
+    std::string v;
+    for (char c : *value) {
+        if (c != ' ' && c != '\t') v += char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return v;
 }
 
 ViewerSettings ReadSettings(const std::string& settingsFile) {

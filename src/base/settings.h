@@ -24,6 +24,10 @@ int ProfileInt(const std::string& text);
 // key, or an empty value, keeps the default; no range check is made.
 ViewerSettings ReadSettings(const std::string& settingsFile);
 
+// "LANGUAGE" of section "SYSTEM", lower-cased and trimmed: "en", "ko", "auto" or anything the
+// user wrote; empty when missing.
+std::string ReadSettingsLanguage(const std::string& settingsFile);
+
 // Writes "VOLUME", "BRIGHT", "MAP", "MIRROR_CAM1", "MIRROR_CAM2" as "%d"; other keys and sections
 // are kept. Returns false when the file could not be written, or when it exists but cannot be
 // read (it is then left as it was).

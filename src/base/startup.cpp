@@ -1,24 +1,55 @@
 #include "base/startup.h"
 
 #include <QLocale>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
 #include "base/app_paths.h"
+#include "base/settings.h"
 
 namespace nv {
 
 int ChooseLanguageIndex(std::string_view isoLanguage) {
-    if (isoLanguage == "en") return 1;
+    if (isoLanguage == "ko") return 0;
     if (isoLanguage == "ja") return 2;
-    return 0;
+    return 1;
 }
 
-int SystemLanguageIndex() {
-    const QString name = QLocale::system().name();  // "en_US", "ko_KR", "C"
-    const QString language = name.section(u'_', 0, 0).toLower();
-    // The "C" / POSIX locale is English.
-    if (language == u"c" || language == u"posix") return 1;
-    return ChooseLanguageIndex(language.toStdString());
+namespace {
+
+// "ko_KR.UTF-8@euro" -> "ko"; "C", "POSIX", "C.UTF-8" -> "en".
+std::string LanguageOfLocale(std::string locale) {
+    locale = locale.substr(0, locale.find_first_of("_.@"));
+    for (char& c : locale) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (locale == "c" || locale == "posix") return "en";
+    return locale;
+}
+
+}  // namespace
+
+std::string EnvironmentLanguage(const std::function<std::string(const char* name)>& get) {
+    const std::string list = get("LANGUAGE");
+    const std::string first = list.substr(0, list.find(':'));
+    if (!first.empty()) return LanguageOfLocale(first);
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const std::string value = get(name);
+        if (!value.empty()) return LanguageOfLocale(value);
+    }
+    return {};
+}
+
+int SystemLanguageIndex(const std::string& settingsFile) {
+    if (!settingsFile.empty()) {
+        const std::string chosen = ReadSettingsLanguage(settingsFile);
+        if (chosen == "en" || chosen == "ko") return ChooseLanguageIndex(chosen);
+    }
+    std::string language = EnvironmentLanguage([](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value ? value : "");
+    });
+    if (language.empty()) language = LanguageOfLocale(QLocale::system().name().toStdString());
+    return ChooseLanguageIndex(language);
 }
 
 int ChooseLayoutIndex(int screenWidth, int screenHeight) {

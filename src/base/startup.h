@@ -9,11 +9,16 @@
 
 namespace nv {
 
-// Column of the text table for a system language given as an ISO 639 code ("en", "ja", "ko",
-// "de", ...): English 1, Japanese 2, everything else 0 (Korean).
+// Column of the text table for a language given as an ISO 639 code ("en", "ja", "ko", "de",
+// ...): Korean 0, Japanese 2 (which reads the English texts), every other language 1 (English).
 int ChooseLanguageIndex(std::string_view isoLanguage);
-// The same for the system locale of this process.
-int SystemLanguageIndex();
+// The user's language from the environment, in the order gettext reads it: the first entry of
+// LANGUAGE, then LC_ALL, LC_MESSAGES and LANG ("de_DE.UTF-8" gives "de"; "C" and "POSIX" give
+// "en"); empty when none is set. get: the value of an environment variable, empty when unset.
+std::string EnvironmentLanguage(const std::function<std::string(const char* name)>& get);
+// The column for this process: the settings' "LANGUAGE" of section "SYSTEM" ("en", "ko"; "auto"
+// or anything else: the environment's language, else the system locale's).
+int SystemLanguageIndex(const std::string& settingsFile = {});
 
 // Screen layout class: 0 when W <= 800 or H <= 480; else 1 when W <= 1024 or H <= 600; else 2.
 int ChooseLayoutIndex(int screenWidth, int screenHeight);

@@ -5,7 +5,7 @@
 
 namespace nv {
 
-inline constexpr int kUiTextRows = 74;
+inline constexpr int kUiTextRows = 90;
 inline constexpr int kLanguageColumns = 4;  // Korean, English, English (Japanese systems), empty
 
 // Rows referred to by name in the code.
@@ -78,6 +78,23 @@ enum UiTextRow : int {
     // Added here: the further channels of cameras that write one file per channel.
     kTextCamera3 = 72,
     kTextCamera4 = 73,
+    // Added here: the configuration window's labels and quality captions, Korean as they were.
+    kTextConfigConfigFolder = 74,
+    kTextConfigShockX = 75,
+    kTextConfigShockY = 76,
+    kTextConfigShockZ = 77,
+    kTextConfigBeep = 78,
+    kTextConfigSpeakerVolume = 79,
+    kTextConfigFrameRate = 80,
+    kTextConfigResolution = 81,
+    kTextConfigQuality = 82,
+    kTextConfigDisplayOut = 83,
+    kTextConfigVoiceRecord = 84,
+    kTextConfigSystemTime = 85,
+    kTextConfigVersion = 86,
+    kTextConfigQualityHigh = 87,
+    kTextConfigQualityMiddle = 88,
+    kTextConfigQualityLow = 89,
 };
 
 // The row naming camera 1 to 4 ("Camera 1" ...); anything else names camera 2.

@@ -14,12 +14,51 @@ namespace {
 using test::TempDir;
 using test::WriteFile;
 
-TEST(StartupTest, LanguageIndexFromSystemLanguage) {
+// Korean for Korean users, English for every other language.
+TEST(StartupTest, LanguageIndexFromTheLanguage) {
     EXPECT_EQ(ChooseLanguageIndex("en"), 1);
     EXPECT_EQ(ChooseLanguageIndex("ja"), 2);
     EXPECT_EQ(ChooseLanguageIndex("ko"), 0);
-    EXPECT_EQ(ChooseLanguageIndex("de"), 0);
-    EXPECT_EQ(ChooseLanguageIndex(""), 0);
+    EXPECT_EQ(ChooseLanguageIndex("de"), 1);
+    EXPECT_EQ(ChooseLanguageIndex("fr"), 1);
+    EXPECT_EQ(ChooseLanguageIndex(""), 1);
+}
+
+// LANGUAGE, LC_ALL, LC_MESSAGES and LANG in gettext's order; the setting overrides them.
+TEST(StartupTest, LanguageFromTheEnvironmentAndTheSetting) {
+    const struct {
+        std::map<std::string, std::string> env;
+        const char* expected;
+    } cases[] = {
+        {{}, ""},
+        {{{"LANG", "de_DE.UTF-8"}}, "de"},
+        {{{"LANG", "ko_KR.UTF-8"}, {"LC_MESSAGES", "fr_FR.UTF-8"}}, "fr"},
+        {{{"LC_MESSAGES", "fr_FR"}, {"LC_ALL", "ko_KR.eucKR"}}, "ko"},
+        {{{"LC_ALL", "de_DE"}, {"LANGUAGE", "ko:en"}}, "ko"},
+        {{{"LANGUAGE", ""}, {"LANG", "ko_KR.UTF-8"}}, "ko"},
+        {{{"LANG", "C.UTF-8"}}, "en"},
+        {{{"LANG", "POSIX"}}, "en"},
+        {{{"LANG", "sr_RS@latin"}}, "sr"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EnvironmentLanguage([&](const char* name) {
+                      const auto it = c.env.find(name);
+                      return it == c.env.end() ? std::string() : it->second;
+                  }),
+                  c.expected);
+    }
+    TempDir dir;
+    const std::string settings = dir / "nuvoviewer.ini";
+    WriteFile(settings, "[SYSTEM]\nLANGUAGE=ko\n");
+    EXPECT_EQ(SystemLanguageIndex(settings), 0);
+    WriteFile(settings, "[SYSTEM]\nLANGUAGE= EN \n");
+    EXPECT_EQ(SystemLanguageIndex(settings), 1);
+    WriteFile(settings, "[SYSTEM]\nLANGUAGE=auto\n");
+    ::setenv("LANGUAGE", "ko", 1);
+    EXPECT_EQ(SystemLanguageIndex(settings), 0);
+    ::setenv("LANGUAGE", "de", 1);
+    EXPECT_EQ(SystemLanguageIndex(settings), 1);
+    ::unsetenv("LANGUAGE");
 }
 
 TEST(StartupTest, LayoutClassThresholds) {

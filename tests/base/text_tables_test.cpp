@@ -15,8 +15,8 @@ struct TextCase {
 TEST(UiTextTest, RowsInEveryLanguageColumn) {
     const TextCase cases[] = {
         {26, 0, "종료하겠습니까 ?"},
-        {26, 1, "Exit to Windows ?"},
-        {26, 2, "Exit to Windows ?"},  // Japanese systems read the English column
+        {26, 1, "Exit NuvoViewer ?"},
+        {26, 2, "Exit NuvoViewer ?"},  // Japanese systems read the English column
         {26, 3, ""},
         {0, 0, "드라이브 선택"},
         {4, 1, "\u3000 Nor."},
@@ -40,7 +40,11 @@ TEST(UiTextTest, RowsInEveryLanguageColumn) {
         {71, 0, "메모 저장 실패: 카드 잠김"},
         {72, 1, "Camera 3"},
         {73, 0, "카메라 4"},
-        {74, 0, ""},
+        {74, 0, "설정파일 경로"},
+        {74, 1, "Config folder"},
+        {87, 0, "상"},
+        {89, 1, "Low"},
+        {90, 0, ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(UiText(c.row, c.language), c.expected)

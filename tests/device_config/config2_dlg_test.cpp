@@ -376,9 +376,8 @@ void Config2DlgTest::controlsStandAtTheirPlaces() {
     QCOMPARE(d->titleLine()->geometry(), QRect(26, 4, 310, 20));
     QCOMPARE(d->versionLine()->geometry(), QRect(508, 290, 180, 20));
     const QStringList labelTexts = {
-        "설정파일 경로", "주행시 충격량 X", "주행시 충격량 Y", "주행시 충격량 Z", "알림음",
-        "스피커 음량",   "초당 프레임수",   "녹화 해상도",     "녹화 화질",       "화면출력",
-        "음성 녹음",     "시스템시간",      "버전정보"};
+        "Config folder", "Shock X", "Shock Y", "Shock Z", "Beep",        "Volume", "Frame rate",
+        "Resolution",    "Quality", "Display", "Voice",   "System time", "Version"};
     QCOMPARE(int(d->labels().size()), labelTexts.size());
     for (int i = 0; i < labelTexts.size(); ++i) {
         CSkinStatic* label = d->labels()[size_t(i)];
@@ -387,8 +386,20 @@ void Config2DlgTest::controlsStandAtTheirPlaces() {
         const int row = i < 6 ? i : i - 6;
         QCOMPARE(label->geometry(), QRect(44 + 368 * column, 38 + 42 * row, 96, 20));
     }
-    QCOMPARE(d->button(D::kIdBitrateHigh)->text(), QString("\u3000 상"));
+    QCOMPARE(d->button(D::kIdBitrateHigh)->text(), QString("\u3000 High"));
     QCOMPARE(d->button(D::kIdDisplayTv)->text(), QString("\u3000 TV Out"));
+    // The Korean interface keeps the recorder's own labels.
+    Harness korean(0);
+    auto k = korean.Open(korean.Folder("cfg"));
+    QVERIFY(k);
+    const QStringList koreanTexts = {
+        "설정파일 경로", "주행시 충격량 X", "주행시 충격량 Y", "주행시 충격량 Z", "알림음",
+        "스피커 음량",   "초당 프레임수",   "녹화 해상도",     "녹화 화질",       "화면출력",
+        "음성 녹음",     "시스템시간",      "버전정보"};
+    for (int i = 0; i < koreanTexts.size(); ++i) {
+        QCOMPARE(k->labels()[size_t(i)]->text(), koreanTexts[i]);
+    }
+    QCOMPARE(k->button(D::kIdBitrateHigh)->text(), QString("\u3000 상"));
     // Centred on the main window.
     QCOMPARE(d->geometry().center(), h.main.geometry().center());
 }

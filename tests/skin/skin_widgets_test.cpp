@@ -547,7 +547,7 @@ void SkinWidgetsTest::messageBoxKinds() {
     box.kind = kind;
     box.message = kind != 4       ? QString("Select Configuration Path")
                   : language == 0 ? QString::fromUtf8("종료하겠습니까 ?")
-                                  : QString("Exit to Windows ?");
+                                  : QString("Exit NuvoViewer ?");
     int got = -1;
     QTimer::singleShot(0, [&] {
         QCOMPARE(box.iconPicture(), icon);

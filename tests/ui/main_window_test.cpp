@@ -318,7 +318,7 @@ void MainWindowTest::keysDoNotCloseAndExitAsks() {
             for (QWidget* top : QApplication::topLevelWidgets()) {
                 auto* box = qobject_cast<CMsgBoxDlg*>(top);
                 if (!box || !box->isVisible()) continue;
-                QCOMPARE(box->message, QString("Exit to Windows ?"));
+                QCOMPARE(box->message, QString("Exit NuvoViewer ?"));
                 box->button(which)->click();
             }
         });

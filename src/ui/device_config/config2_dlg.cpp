@@ -221,7 +221,7 @@ void CConfig2Dlg::BuildControls() {
     connect(button(kIdDefault), &QAbstractButton::clicked, this, &CConfig2Dlg::AskApplyDefaults);
 
     // Left column.
-    MakeLabel(labelAt(left, 0), QStringLiteral("설정파일 경로"));
+    MakeLabel(labelAt(left, 0), Text(kTextConfigConfigFolder));
     pathField_ = MakeField(0, QRect(QPoint(left + 100, rowTop(0)), Layout(kPathEntry, L).size()),
                            CSkinEdit::kEditReadOnly | CSkinEdit::kEditAutoHScroll, kBody);
     auto* folder = new CxSkinButton(this, kIdFolder);
@@ -230,42 +230,45 @@ void CConfig2Dlg::BuildControls() {
     connect(folder, &QAbstractButton::clicked, this, &CConfig2Dlg::ChooseFolder);
     buttons_[kIdFolder] = folder;
 
-    const char* shockLabels[] = {"주행시 충격량 X", "주행시 충격량 Y", "주행시 충격량 Z"};
+    const int shockLabels[] = {kTextConfigShockX, kTextConfigShockY, kTextConfigShockZ};
     const int shockIds[] = {kIdShockX, kIdShockY, kIdShockZ};
     for (int i = 0; i < 3; ++i) {
         const int k = i + 1;
-        MakeLabel(labelAt(left, k), QString::fromUtf8(shockLabels[i]));
+        MakeLabel(labelAt(left, k), Text(shockLabels[i]));
         MakeSlider(shockIds[i], QRect(left + 100, sliderTop(k), kSliderWidth, sliderHeight),
                    QRect(QPoint(left + 280, rowTop(k)), valueSize));
     }
-    MakeLabel(labelAt(left, 4), QStringLiteral("알림음"));
+    MakeLabel(labelAt(left, 4), Text(kTextConfigBeep));
     MakeOption(kIdBeepOff, optionAt(left + 120, 4), Option("OFF"));
     MakeOption(kIdBeepOn, optionAt(left + 190, 4), Option("ON"));
-    MakeLabel(labelAt(left, 5), QStringLiteral("스피커 음량"));
+    MakeLabel(labelAt(left, 5), Text(kTextConfigSpeakerVolume));
     MakeSlider(kIdVolume, QRect(left + 100, sliderTop(5), kSliderWidth, sliderHeight),
                QRect(QPoint(left + 280, rowTop(5)), valueSize));
 
     // Right column.
-    MakeLabel(labelAt(right, 0), QStringLiteral("초당 프레임수"));
+    MakeLabel(labelAt(right, 0), Text(kTextConfigFrameRate));
     MakeSlider(kIdFrameRate, QRect(right + 100, sliderTop(0), kSliderWidth, sliderHeight),
                QRect(QPoint(right + 280, rowTop(0)), valueSize));
     // Resolution and quality stand with the highest index on the left.
-    MakeLabel(labelAt(right, 1), QStringLiteral("녹화 해상도"));
+    MakeLabel(labelAt(right, 1), Text(kTextConfigResolution));
     MakeOption(kIdResolution720p, optionAt(right + 100, 1), Option("720p"));
     MakeOption(kIdResolutionD1, optionAt(right + 166, 1), Option("D1"));
     MakeOption(kIdResolutionVga, optionAt(right + 232, 1), Option("VGA"));
-    MakeLabel(labelAt(right, 2), QStringLiteral("녹화 화질"));
-    MakeOption(kIdBitrateHigh, optionAt(right + 100, 2), Option("상"));
-    MakeOption(kIdBitrateMiddle, optionAt(right + 166, 2), Option("중"));
-    MakeOption(kIdBitrateLow, optionAt(right + 232, 2), Option("하"));
-    MakeLabel(labelAt(right, 3), QStringLiteral("화면출력"));
+    MakeLabel(labelAt(right, 2), Text(kTextConfigQuality));
+    MakeOption(kIdBitrateHigh, optionAt(right + 100, 2),
+               QStringLiteral("\u3000 ") + Text(kTextConfigQualityHigh));
+    MakeOption(kIdBitrateMiddle, optionAt(right + 166, 2),
+               QStringLiteral("\u3000 ") + Text(kTextConfigQualityMiddle));
+    MakeOption(kIdBitrateLow, optionAt(right + 232, 2),
+               QStringLiteral("\u3000 ") + Text(kTextConfigQualityLow));
+    MakeLabel(labelAt(right, 3), Text(kTextConfigDisplayOut));
     MakeOption(kIdDisplayLcd, optionAt(right + 120, 3), Option("LCD"));
     MakeOption(kIdDisplayTv, optionAt(right + 190, 3), Option("TV Out"));
-    MakeLabel(labelAt(right, 4), QStringLiteral("음성 녹음"));
+    MakeLabel(labelAt(right, 4), Text(kTextConfigVoiceRecord));
     MakeOption(kIdVoiceOff, optionAt(right + 120, 4), Option("OFF"));
     MakeOption(kIdVoiceOn, optionAt(right + 190, 4), Option("ON"));
 
-    MakeLabel(labelAt(right, 5), QStringLiteral("시스템시간"));
+    MakeLabel(labelAt(right, 5), Text(kTextConfigSystemTime));
     const QRect timeButton(right + 96, rowTop(5), 50, 20);
     auto* on = new CxSkinButton(this, kIdTimeSetOn);
     on->SetSkin(2277, 2278, 2279, 2277);
@@ -301,7 +304,7 @@ void CConfig2Dlg::BuildControls() {
         timeFields_[f.id] = e;
     }
 
-    MakeLabel(labelAt(right, 6), QStringLiteral("버전정보"));
+    MakeLabel(labelAt(right, 6), Text(kTextConfigVersion));
     versionLine_ = new CSkinStatic(this);
     versionLine_->setGeometry(right + 96, rowTop(6), 180, 20);
     versionLine_->setFont(normalFont_);

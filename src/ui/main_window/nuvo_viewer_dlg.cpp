@@ -98,7 +98,8 @@ CNuvoViewerDlg::CNuvoViewerDlg(const MainWindowOptions& options, QWidget* parent
     setWindowTitle(QStringLiteral("NuvoViewer"));
     EnsureSkinResources();
     setWindowIcon(QIcon(QStringLiteral(":/icon/128.png")));
-    languageIndex_ = options.languageIndex ? *options.languageIndex : SystemLanguageIndex();
+    languageIndex_ =
+        options.languageIndex ? *options.languageIndex : SystemLanguageIndex(paths_.settingsFile);
     QSize screen = options.screenSize.value_or(QSize());
     if (!screen.isValid()) {
         const QScreen* s = QGuiApplication::primaryScreen();
