@@ -140,13 +140,17 @@ ForeignTelemetry ReadForeignTelemetry(const std::string& path, int durationSec) 
 }
 
 Telemetry LoadRecordingTelemetry(IMetadataReader& reader, const std::string& path, int durationSec,
-                                 std::string* carrier) {
+                                 std::string* carrier, bool* found) {
     if (carrier) carrier->clear();
+    if (found) *found = true;
     TelemetryLoadStats stats;
     Telemetry telemetry = LoadTelemetry(reader, durationSec, &stats);
     if (stats.recordsRead > 0) return telemetry;
     ForeignTelemetry foreign = ReadForeignTelemetry(path, durationSec);
-    if (foreign.carrier.empty()) return telemetry;
+    if (foreign.carrier.empty()) {
+        if (found) *found = false;
+        return telemetry;
+    }
     if (carrier) *carrier = foreign.carrier;
     return std::move(foreign.telemetry);
 }
