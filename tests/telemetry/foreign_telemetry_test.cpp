@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -124,25 +125,31 @@ TEST(ForeignTelemetryTest, GpsBoxesOfEveryLayoutAndIndex) {
         {recgen::GpsBoxLayout::At40, recgen::GpsIndex::None, &route},
         {recgen::GpsBoxLayout::Doubles, recgen::GpsIndex::WithHeader, &south},
     };
+    const std::string plain = WritePlain(dir, "plain.mp4");
     int n = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE("case " + std::to_string(n));
-        const std::string path = WritePlain(dir, "boxes" + std::to_string(n++) + ".mp4");
-        std::vector<std::string> boxes;
-        for (const auto& f : *c.fixes) {
-            // A hard knock in second 4.
-            const std::int32_t accel[3] = {f.second == 4 ? 3000 : 10, 20, 1000};
-            boxes.push_back(recgen::GpsBox(f, c.layout, accel));
-        }
-        std::string error;
-        ASSERT_TRUE(recgen::AppendGpsBoxes(path, boxes, c.index, &error)) << error;
-        const ForeignTelemetry read = ReadForeignTelemetry(path, kSeconds);
-        EXPECT_EQ(read.carrier, "gps-boxes");
-        ExpectRoute(read.telemetry, *c.fixes, 2);
-        EXPECT_GT(read.telemetry.distanceMeters, 0.0);
-        if (c.layout == recgen::GpsBoxLayout::At30WithAccel) {
-            EXPECT_EQ(read.telemetry.gLevels[4], 32);
-            EXPECT_LT(read.telemetry.gLevels[3], 8);
+        // Boxes as small as the fix, and the fixed sizes recorders allocate (the rest zero).
+        for (const std::size_t boxSize :
+             {std::size_t{0}, std::size_t{0x1000}, std::size_t{0x4000}, std::size_t{0x8000}}) {
+            SCOPED_TRACE("case " + std::to_string(n) + ", box size " + std::to_string(boxSize));
+            const std::string path = dir.path() + "/boxes" + std::to_string(n++) + ".mp4";
+            std::filesystem::copy_file(plain, path);
+            std::vector<std::string> boxes;
+            for (const auto& f : *c.fixes) {
+                // A hard knock in second 4.
+                const std::int32_t accel[3] = {f.second == 4 ? 3000 : 10, 20, 1000};
+                boxes.push_back(recgen::GpsBox(f, c.layout, accel, boxSize));
+            }
+            std::string error;
+            ASSERT_TRUE(recgen::AppendGpsBoxes(path, boxes, c.index, &error)) << error;
+            const ForeignTelemetry read = ReadForeignTelemetry(path, kSeconds);
+            EXPECT_EQ(read.carrier, "gps-boxes");
+            ExpectRoute(read.telemetry, *c.fixes, 2);
+            EXPECT_GT(read.telemetry.distanceMeters, 0.0);
+            if (c.layout == recgen::GpsBoxLayout::At30WithAccel) {
+                EXPECT_EQ(read.telemetry.gLevels[4], 32);
+                EXPECT_LT(read.telemetry.gLevels[3], 8);
+            }
         }
     }
 }
