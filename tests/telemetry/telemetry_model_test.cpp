@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "telemetry/fake_reader.h"
+#include "telemetry/foreign_telemetry.h"
+#include "telemetry/track_export.h"
 
 namespace nv {
 namespace {
@@ -221,6 +225,113 @@ TEST(TelemetryTest, TripDistanceNeverShrinks) {
                               {2000, Rmc("1100.0600", "02000.0000", "0")}},
                              3);
     EXPECT_NEAR(t.distanceMeters, 110.6, 1.0);
+}
+
+// A drive north from 37.5, 127 at a steady speed, one fix a second.
+std::vector<GpsPosition> DriveNorth(int seconds, double metresPerSecond) {
+    std::vector<GpsPosition> fixes;
+    for (int s = 0; s < seconds; ++s)
+        fixes.push_back({37.5 + s * metresPerSecond / 110990.0, 127.0});
+    return fixes;
+}
+
+GpsPosition MovedEast(GpsPosition p, double metres) {
+    p.longitude += metres / (111320.0 * std::cos(p.latitude * 3.14159265358979 / 180.0));
+    return p;
+}
+
+// Our recorder's record of a fix given in signed degrees.
+std::string RmcAt(const GpsPosition& p, const char* knots) {
+    const auto ddmm = [](double degrees, const char* format) {
+        const double a = std::fabs(degrees), whole = std::floor(a);
+        char text[32];
+        std::snprintf(text, sizeof text, format, whole * 100 + (a - whole) * 60);
+        return std::string(text);
+    };
+    return Rmc(ddmm(p.latitude, "%09.4f").c_str(), ddmm(p.longitude, "%010.4f").c_str(), knots, 'A',
+               p.latitude < 0 ? 'S' : 'N', p.longitude < 0 ? 'W' : 'E');
+}
+
+TEST(TelemetryTest, AGlitchIsASecondWithoutAFixForEveryCarrier) {
+    const int kSeconds = 40;
+    auto flipped = DriveNorth(kSeconds, 20.0);
+    flipped[20].latitude = -flipped[20].latitude;
+    auto jump = DriveNorth(kSeconds, 20.0);
+    jump[10] = MovedEast(jump[10], 5000.0);
+    auto twoBad = DriveNorth(kSeconds, 20.0);
+    twoBad[10] = MovedEast(twoBad[10], 5000.0);
+    twoBad[11] = MovedEast(twoBad[11], 5000.0);
+    auto ends = DriveNorth(kSeconds, 20.0);
+    ends.front().latitude = -ends.front().latitude;
+    ends.back().latitude = -ends.back().latitude;
+    // Parked: one fix off to the side, either side of the limit.
+    const std::vector<GpsPosition> parked(kSeconds, GpsPosition{37.5, 127.0});
+    auto far = parked, near = parked, gap = parked;
+    far[10] = MovedEast(far[10], 105.0);
+    near[10] = MovedEast(near[10], 95.0);
+    // Two seconds from each neighbour, 150 m is 75 m a second.
+    gap[10] = MovedEast(gap[10], 150.0);
+
+    const struct {
+        const char* name;
+        std::vector<GpsPosition> fixes;
+        std::vector<int> bad;  // at 99 knots, the others at 20
+        std::vector<int> noFix;
+        std::vector<int> glitches;
+        double metres;
+    } cases[] = {
+        {"a hemisphere letter wrong for one second", flipped, {20}, {}, {20}, 39 * 20.0},
+        {"a 5 km jump", jump, {10}, {}, {10}, 39 * 20.0},
+        {"two bad fixes in a row are kept", twoBad, {10, 11}, {}, {}, 2 * 5000.0 + 38 * 20.0},
+        {"a wrong first and last fix are kept", ends, {0, 39}, {}, {}, 2 * 8323000.0 + 37 * 20.0},
+        {"130 km/h on a motorway", DriveNorth(kSeconds, 130 / 3.6), {}, {}, {}, 39 * 130 / 3.6},
+        {"105 m off while parked", far, {10}, {}, {10}, 0.0},
+        {"95 m off while parked", near, {10}, {}, {}, 2 * 95.0},
+        {"150 m off between seconds without a fix", gap, {10}, {9, 11}, {}, 2 * 150.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto isIn = [](const std::vector<int>& list, int s) {
+            return std::find(list.begin(), list.end(), s) != list.end();
+        };
+        std::vector<FakeRecord> records;
+        TelemetrySeries series;
+        for (int s = 0; s < kSeconds; ++s) {
+            if (isIn(c.noFix, s)) continue;
+            const bool bad = isIn(c.bad, s);
+            records.push_back({s * 1000, RmcAt(c.fixes[std::size_t(s)], bad ? "99.0" : "20.0")});
+            TimedFix f;
+            f.timeSec = s + 0.5;
+            f.valid = true;
+            f.position = c.fixes[std::size_t(s)];
+            f.speedKmh = (bad ? 99.0 : 20.0) * 1.852;
+            series.fixes.push_back(f);
+        }
+        const Telemetry ours = Load(records, kSeconds);
+        const Telemetry other = SeriesToTelemetry(series, kSeconds);
+        for (const Telemetry* t : {&ours, &other}) {
+            SCOPED_TRACE(t == &ours ? "our records" : "another camera's fixes");
+            for (int s = 0; s < kSeconds; ++s) {
+                const bool kept = !isIn(c.glitches, s) && !isIn(c.noFix, s);
+                EXPECT_EQ(t->positions[std::size_t(s)].latitude != 0.0, kept) << s;
+                EXPECT_EQ(t->speeds[std::size_t(s)] != 0, kept) << s;
+            }
+            const bool badKept = c.bad.size() > c.glitches.size();
+            EXPECT_EQ(t->maxSpeed, badKept ? 183 : 37);
+            if (!badKept) {
+                EXPECT_EQ(t->averageSpeed, 37);
+            }
+            EXPECT_NEAR(t->distanceMeters, c.metres, 0.01 * c.metres + 1.0);
+            // The exported track leaves the glitch out too.
+            const std::string gpx = FormatTelemetry(*t, TrackFormat::Gpx, "d");
+            std::size_t points = 0;
+            for (auto at = gpx.find("<trkpt"); at != std::string::npos;
+                 at = gpx.find("<trkpt", at + 1)) {
+                ++points;
+            }
+            EXPECT_EQ(points, kSeconds - c.glitches.size() - c.noFix.size());
+        }
+    }
 }
 
 TEST(TelemetryTest, AverageOfPositiveSpeedsAndMaximum) {
