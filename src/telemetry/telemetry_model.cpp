@@ -178,8 +178,11 @@ std::optional<RmcFix> ParseRmcRecord(std::string_view text) {
     }
     fix.latitudeN = DecimalTimes10000(latText);
     fix.longitudeN = DecimalTimes10000(lngText);
-    // NMEA writes magnitudes and a letter; a signed field is garbage.
+    // NMEA writes magnitudes and a letter, and minutes below 60; anything else is garbage.
     if (fix.latitudeN < 0 || fix.longitudeN < 0) return std::nullopt;
+    if (fix.latitudeN % 1000000 >= 600000 || fix.longitudeN % 1000000 >= 600000) {
+        return std::nullopt;
+    }
     fix.position = {HemisphereSign(text, latComma, 'S') * DegreesFromN(fix.latitudeN),
                     HemisphereSign(text, lngComma, 'W') * DegreesFromN(fix.longitudeN)};
     // A position off the globe is garbage, and 0, 0 is a receiver without a fix: no position,

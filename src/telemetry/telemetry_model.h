@@ -90,7 +90,7 @@ void FinishTrip(Telemetry* telemetry);
 
 // One RMC fix read at the recorder's fixed character positions, south and west negative. Empty
 // when the record is not a valid fix: shorter than 51 characters, no "$GPRMC", status not "A", a
-// position off the globe, or 0, 0.
+// position off the globe or with 60 minutes or more, or 0, 0.
 struct RmcFix {
     GpsPosition position;
     std::int32_t latitudeN = 0;  // ddmm.mmmm x 10000, truncated

@@ -193,12 +193,14 @@ TEST(TelemetryTest, NoFixAtZeroZero) {
     EXPECT_NEAR(t.distanceMeters, 221.1, 1.0);  // -0.001 to +0.001 degree
 }
 
-TEST(TelemetryTest, PositionsOffTheGlobeAreNotFixes) {
+TEST(TelemetryTest, ImpossiblePositionsAreNotFixes) {
     const std::pair<const char*, const char*> garbage[] = {
         {"214700.0000", "12647.0000"},  // latitude 2147
         {"3730.0000", "100000.0000"},   // longitude 1000
         {"9000.0100", "12647.0000"},    // just beyond the pole
         {"3730.0000", "18000.0100"},    // just beyond the date line
+        {"3760.0000", "12647.0000"},    // 60 minutes
+        {"3730.0000", "12660.0000"},
     };
     for (const auto& [lat, lng] : garbage) {
         SCOPED_TRACE(std::string(lat) + " " + lng);
@@ -213,8 +215,9 @@ TEST(TelemetryTest, PositionsOffTheGlobeAreNotFixes) {
         EXPECT_EQ(t.maxSpeed, 18);
         EXPECT_NEAR(t.distanceMeters, 111.0, 1.0);
     }
-    // The poles and the date line themselves are on the globe.
+    // The poles and the date line themselves are on the globe; 59.9999 minutes are minutes.
     EXPECT_TRUE(ParseRmcRecord(Rmc("9000.0000", "18000.0000", "0")));
+    EXPECT_TRUE(ParseRmcRecord(Rmc("3759.9999", "12659.9999", "0")));
 }
 
 TEST(TelemetryTest, TripDistanceNeverShrinks) {
