@@ -228,6 +228,19 @@ TEST(TelemetryTest, TripDistanceNeverShrinks) {
                               {2000, Rmc("1100.0600", "02000.0000", "0")}},
                              3);
     EXPECT_NEAR(t.distanceMeters, 110.6, 1.0);
+    // Another camera's fixes, the same way. The middle fix is no glitch: the fixes either side
+    // of it are far apart too.
+    TelemetrySeries series;
+    for (const auto& [second, position] :
+         {std::pair{0, GpsPosition{37.5, 127.0}}, std::pair{1, GpsPosition{11.0, 20.0}},
+          std::pair{2, GpsPosition{11.001, 20.0}}}) {
+        TimedFix f;
+        f.timeSec = second;
+        f.valid = true;
+        f.position = position;
+        series.fixes.push_back(f);
+    }
+    EXPECT_NEAR(SeriesToTelemetry(series, 3).distanceMeters, 110.6, 1.0);
 }
 
 // A drive north from 37.5, 127 at a steady speed, one fix a second.
@@ -399,22 +412,24 @@ TEST(TelemetryTest, NegativeRecordTimesAreAfterTheEnd) {
 
 // Reference distances from GeographicLib's GeodSolve on GRS 80 (a = 6378137,
 // f = 1/298.257222101). The one-pass formula leaves out the longitude iteration, so it is
-// compared within half a percent.
+// compared within half a percent; along a meridian there is nothing to iterate, and it is exact.
 TEST(GeodesicDistanceTest, AgreesWithAnIndependentGeodesic) {
     struct Case {
         GpsPosition from, to;
         double metres;
+        double tolerance;  // metres; 0 for half a percent
     };
     const Case cases[] = {
-        {{37.5, 126.9}, {37.501, 126.9}, 110.987046},
-        {{37.50, 126.90}, {37.50, 126.91}, 884.254441},
-        {{37.5016902, 126.789332}, {37.5665, 126.9780}, 18160.711175},
-        {{37.5665, 126.9780}, {35.1796, 129.0756}, 324915.297450},
-        {{37.4563, 126.7052}, {37.4602, 126.4407}, 23405.540811},
-        {{33.4996, 126.5312}, {33.2541, 126.5600}, 27360.262553},
+        {{37.5, 126.9}, {37.501, 126.9}, 110.987046, 0.001},
+        {{37.50, 126.90}, {37.50, 126.91}, 884.254441, 0},
+        {{37.5016902, 126.789332}, {37.5665, 126.9780}, 18160.711175, 0},
+        {{37.5665, 126.9780}, {35.1796, 129.0756}, 324915.297450, 0},
+        {{37.4563, 126.7052}, {37.4602, 126.4407}, 23405.540811, 0},
+        {{33.4996, 126.5312}, {33.2541, 126.5600}, 27360.262553, 0},
     };
     for (const auto& c : cases) {
-        EXPECT_NEAR(GeodesicDistance(c.from, c.to), c.metres, c.metres * 0.005)
+        EXPECT_NEAR(GeodesicDistance(c.from, c.to), c.metres,
+                    c.tolerance > 0 ? c.tolerance : c.metres * 0.005)
             << c.from.latitude << "," << c.from.longitude;
     }
     EXPECT_EQ(GeodesicDistance({37.5, 126.9}, {37.5, 126.9}), 0.0);
