@@ -38,9 +38,12 @@ int TelemetryCommand(const nv::cli::Args& args) {
     if (!parser.Load(file, &error)) return nv::cli::fail(error);
     const int durationSec = static_cast<int>(parser.DurationMs() / 1000);
     std::string carrier;
-    const nv::Telemetry telemetry = nv::LoadRecordingTelemetry(parser, file, durationSec, &carrier);
-    // Named on stderr, so the output itself stays the same for every carrier.
+    bool found = false;
+    const nv::Telemetry telemetry =
+        nv::LoadRecordingTelemetry(parser, file, durationSec, &carrier, &found);
+    // Named on stderr, so the output itself stays the same for every carrier, and for none.
     if (!carrier.empty()) std::fprintf(stderr, "carrier=%s\n", carrier.c_str());
+    if (!found) std::fprintf(stderr, "no telemetry\n");
     const std::string name = nv::EscapeName(std::filesystem::path(file).stem().string());
     const std::string text = nv::FormatTelemetry(telemetry, format, name);
     std::fwrite(text.data(), 1, text.size(), stdout);

@@ -40,29 +40,14 @@ Telemetry SeriesToTelemetry(const TelemetrySeries& series, int durationSec) {
                 c = &f;
             }
         }
-        long long speedSum = 0, speedCount = 0;
-        const GpsPosition* previous = nullptr;
         for (std::size_t s = 0; s < n; ++s) {
             const TimedFix* f = chosen[s];
             if (!f) continue;
             t.positions[s] = f->position;
             t.fixTimes[s] = f->time;
-            if (previous) {
-                // Evaluated once, the formula goes negative for points far apart.
-                const double d = GeodesicDistance(*previous, f->position);
-                if (d > 0.0) t.distanceMeters += d;
-            }
-            previous = &f->position;
-            const double kmh = std::clamp(f->speedKmh, 0.0, 2000.0);
-            const auto v = static_cast<std::int32_t>(kmh);
-            t.speeds[s] = v;
-            if (v > 0) {
-                speedSum += v;
-                ++speedCount;
-            }
-            t.maxSpeed = std::max(t.maxSpeed, v);
+            t.speeds[s] = static_cast<std::int32_t>(std::clamp(f->speedKmh, 0.0, 2000.0));
         }
-        if (speedCount > 0) t.averageSpeed = static_cast<std::int32_t>(speedSum / speedCount);
+        FinishTrip(&t);
 
         // G-sensor: gravity and the sensor's bias are the mean of each axis; what is left is
         // the shock, kept per second at its strongest.
@@ -140,13 +125,17 @@ ForeignTelemetry ReadForeignTelemetry(const std::string& path, int durationSec) 
 }
 
 Telemetry LoadRecordingTelemetry(IMetadataReader& reader, const std::string& path, int durationSec,
-                                 std::string* carrier) {
+                                 std::string* carrier, bool* found) {
     if (carrier) carrier->clear();
+    if (found) *found = true;
     TelemetryLoadStats stats;
     Telemetry telemetry = LoadTelemetry(reader, durationSec, &stats);
     if (stats.recordsRead > 0) return telemetry;
     ForeignTelemetry foreign = ReadForeignTelemetry(path, durationSec);
-    if (foreign.carrier.empty()) return telemetry;
+    if (foreign.carrier.empty()) {
+        if (found) *found = false;
+        return telemetry;
+    }
     if (carrier) *carrier = foreign.carrier;
     return std::move(foreign.telemetry);
 }

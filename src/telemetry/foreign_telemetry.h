@@ -89,8 +89,8 @@ ForeignTelemetry ReadForeignTelemetry(const std::string& path, int durationSec);
 
 // A recording's telemetry: our recorder's records when the reader has any, else what another
 // camera wrote in or beside the file at path. *carrier names that camera's carrier, and stays
-// empty for our own records or when nothing was found.
+// empty for our own records or when nothing was found; *found says whether either was found.
 Telemetry LoadRecordingTelemetry(IMetadataReader& reader, const std::string& path, int durationSec,
-                                 std::string* carrier = nullptr);
+                                 std::string* carrier = nullptr, bool* found = nullptr);
 
 }  // namespace nv

@@ -1,6 +1,8 @@
 // Fixes in "free" + "GPS " boxes inside the media data, one per second, indexed by a "gps " box
 // in "moov" (or found by scanning when the index is missing). The record inside a box moves
-// between camera models, so it is found by its status marker, not by an offset.
+// between camera models, so it is found by its status marker, not by an offset. Boxes are often
+// allocated far larger than their record (0x4000 or 0x8000 bytes, the rest zero): only their
+// first bytes are read.
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +17,7 @@ namespace nv {
 namespace {
 
 constexpr std::size_t kTimeBlock = 24;           // six little-endian uint32
-constexpr std::uint32_t kMaxGpsBoxBytes = 4096;  // a fix record is a few hundred bytes at most
+constexpr std::uint32_t kGpsRecordBytes = 4096;  // a fix record is a few hundred bytes at most
 constexpr std::uint64_t kScanGiveUpBytes = 16u << 20;  // no marker this far: not this carrier
 constexpr std::size_t kScanChunk = 1u << 20;
 
@@ -157,8 +159,8 @@ bool ReadGpsBoxes(ByteSource& file, TelemetrySeries* out, bool scan) {
             for (; at + 8 <= bytes.size(); at += 8) {
                 const std::uint64_t offset = ReadBe32(bytes.data() + at);
                 const std::uint32_t size = ReadBe32(bytes.data() + at + 4);
-                if (size < 12 || size > kMaxGpsBoxBytes || offset + size > file.Size()) continue;
-                boxes.emplace_back(offset, size);
+                if (size < 12 || offset + size > file.Size()) continue;
+                boxes.emplace_back(offset, std::min(size, kGpsRecordBytes));
             }
         }
     }
@@ -195,14 +197,16 @@ bool ReadGpsBoxes(ByteSource& file, TelemetrySeries* out, bool scan) {
                      p = bytes.find("freeGPS ", p + 1)) {
                     if (p < 4) continue;
                     const std::uint32_t size = ReadBe32(bytes.data() + p - 4);
-                    if (size < 12 || size > kMaxGpsBoxBytes) continue;
-                    if (p - 4 + size > bytes.size()) {
+                    // A box must fit in the file; only its record is read.
+                    if (size < 12 || at + (p - 4) + size > file.Size()) continue;
+                    const std::size_t record = std::min(size, kGpsRecordBytes);
+                    if (p - 4 + record > bytes.size()) {
                         if (p == 4) continue;  // cut by the end of the data: a truncated box
                         // Cut by the chunk: read it again from its start.
                         next = std::min(next, p - 4);
                         break;
                     }
-                    take(std::string_view(bytes).substr(p - 4, size));
+                    take(std::string_view(bytes).substr(p - 4, record));
                 }
                 at += std::max<std::size_t>(next, 1);
                 if (want < 12) break;

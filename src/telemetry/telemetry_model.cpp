@@ -142,6 +142,19 @@ FixTime ParseFixTime(std::string_view text) {
     return t;
 }
 
+// Great-circle distance on a sphere of the earth's mean radius: within half a percent of the
+// ellipsoid anywhere, and, unlike the one-pass formula, right for points far apart too.
+double SphereDistance(const GpsPosition& a, const GpsPosition& b) {
+    constexpr double kRad = 3.14159265358979323846 / 180.0;
+    constexpr double kMeanRadius = 6371008.8;
+    const double dLat = (b.latitude - a.latitude) * kRad;
+    const double dLng = (b.longitude - a.longitude) * kRad;
+    const double h = std::sin(dLat / 2) * std::sin(dLat / 2) +
+                     std::cos(a.latitude * kRad) * std::cos(b.latitude * kRad) *
+                         std::sin(dLng / 2) * std::sin(dLng / 2);
+    return 2.0 * kMeanRadius * std::asin(std::sqrt(std::clamp(h, 0.0, 1.0)));
+}
+
 }  // namespace
 
 std::optional<RmcFix> ParseRmcRecord(std::string_view text) {
@@ -165,8 +178,11 @@ std::optional<RmcFix> ParseRmcRecord(std::string_view text) {
     }
     fix.latitudeN = DecimalTimes10000(latText);
     fix.longitudeN = DecimalTimes10000(lngText);
-    // NMEA writes magnitudes and a letter; a signed field is garbage.
+    // NMEA writes magnitudes and a letter, and minutes below 60; anything else is garbage.
     if (fix.latitudeN < 0 || fix.longitudeN < 0) return std::nullopt;
+    if (fix.latitudeN % 1000000 >= 600000 || fix.longitudeN % 1000000 >= 600000) {
+        return std::nullopt;
+    }
     fix.position = {HemisphereSign(text, latComma, 'S') * DegreesFromN(fix.latitudeN),
                     HemisphereSign(text, lngComma, 'W') * DegreesFromN(fix.longitudeN)};
     // A position off the globe is garbage, and 0, 0 is a receiver without a fix: no position,
@@ -263,8 +279,6 @@ Telemetry LoadTelemetry(IMetadataReader& reader, int durationSec, TelemetryLoadS
 
     if (durationSec > 0) {
         long long lastGSecond = -1, lastGpsSecond = -1;
-        std::optional<GpsPosition> previous;
-        long long speedSum = 0, speedCount = 0;
         std::uint8_t buffer[kRecordBufferSize];
         int failuresInARow = 0;
         for (;;) {
@@ -305,26 +319,62 @@ Telemetry LoadTelemetry(IMetadataReader& reader, int durationSec, TelemetryLoadS
                 if (!fix) continue;
                 t.positions[s] = fix->position;
                 t.fixTimes[s] = fix->time;
-                if (previous) {
-                    // The formula, evaluated once, goes negative for points over a quarter of
-                    // the globe apart; a trip never gets shorter.
-                    const double d = GeodesicDistance(*previous, fix->position);
-                    if (d > 0.0) t.distanceMeters += d;
-                }
-                previous = fix->position;
                 t.speeds[s] = fix->speedKmh;
-                const std::int32_t v = fix->speedKmh;
-                if (v > 0) {
-                    speedSum += v;
-                    ++speedCount;
-                }
-                if (v > t.maxSpeed) t.maxSpeed = v;
             }
         }
-        if (speedCount > 0) t.averageSpeed = static_cast<std::int32_t>(speedSum / speedCount);
+        FinishTrip(&t);
     }
     t.timelineX = ComputeTimeline(&t.durationSec);
     return t;
+}
+
+void FinishTrip(Telemetry* telemetry) {
+    Telemetry& t = *telemetry;
+    std::vector<std::size_t> fixes;  // seconds with a fix, in order
+    for (std::size_t s = 0; s < t.positions.size(); ++s) {
+        if (IsFixPosition(t.positions[s].latitude, t.positions[s].longitude)) fixes.push_back(s);
+    }
+    const auto agree = [&](std::size_t from, std::size_t to) {
+        return SphereDistance(t.positions[from], t.positions[to]) <=
+               kGlitchMetresPerSecond * static_cast<double>(to - from);
+    };
+    // Judged against the fixes as read, so that two wrong fixes in a row, which agree with each
+    // other, are both kept.
+    std::vector<std::size_t> glitches;
+    for (std::size_t i = 1; i + 1 < fixes.size(); ++i) {
+        const std::size_t before = fixes[i - 1], here = fixes[i], after = fixes[i + 1];
+        if (!agree(before, here) && !agree(here, after) && agree(before, after)) {
+            glitches.push_back(here);
+        }
+    }
+    for (const std::size_t s : glitches) {
+        t.positions[s] = {};
+        if (s < t.speeds.size()) t.speeds[s] = 0;
+        if (s < t.fixTimes.size()) t.fixTimes[s] = {};
+    }
+
+    t.distanceMeters = 0.0;
+    t.averageSpeed = 0;
+    t.maxSpeed = 0;
+    const GpsPosition* previous = nullptr;
+    long long speedSum = 0, speedCount = 0;
+    for (const std::size_t s : fixes) {
+        if (!IsFixPosition(t.positions[s].latitude, t.positions[s].longitude)) continue;
+        if (previous) {
+            // The formula, evaluated once, goes negative for points over a quarter of the globe
+            // apart; a trip never gets shorter.
+            const double d = GeodesicDistance(*previous, t.positions[s]);
+            if (d > 0.0) t.distanceMeters += d;
+        }
+        previous = &t.positions[s];
+        const std::int32_t v = s < t.speeds.size() ? t.speeds[s] : 0;
+        if (v > 0) {
+            speedSum += v;
+            ++speedCount;
+        }
+        if (v > t.maxSpeed) t.maxSpeed = v;
+    }
+    if (speedCount > 0) t.averageSpeed = static_cast<std::int32_t>(speedSum / speedCount);
 }
 
 std::optional<std::string> DistanceLabelText(const Telemetry& telemetry) {

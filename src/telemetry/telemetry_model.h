@@ -78,9 +78,19 @@ std::vector<std::int32_t> ComputeTimeline(int* durationSec, int width = kTimelin
 // Distance in metres on the GRS 80 ellipsoid: Vincenty's inverse formula evaluated once.
 double GeodesicDistance(const GpsPosition& from, const GpsPosition& to);
 
+// A fix farther than this, per second of elapsed time, from both the fix before it and the fix
+// after it, while those two are no farther apart than this from each other, is a glitch (a
+// hemisphere letter wrong for a second, a multipath jump).
+inline constexpr double kGlitchMetresPerSecond = 100.0;
+
+// The last step of every load, whatever carried the fixes: glitches become seconds without a
+// fix (no position, speed or time), then the distance and the average and maximum speeds are
+// summed over the seconds that keep one. A first or last fix has only one neighbour and is kept.
+void FinishTrip(Telemetry* telemetry);
+
 // One RMC fix read at the recorder's fixed character positions, south and west negative. Empty
 // when the record is not a valid fix: shorter than 51 characters, no "$GPRMC", status not "A", a
-// position off the globe, or 0, 0.
+// position off the globe or with 60 minutes or more, or 0, 0.
 struct RmcFix {
     GpsPosition position;
     std::int32_t latitudeN = 0;  // ddmm.mmmm x 10000, truncated

@@ -42,14 +42,21 @@ std::vector<Point> ValidFixes(const Telemetry& t) {
     return points;
 }
 
-std::string Rows(const Telemetry& t, const char* separator) {
+// A second without a fix leaves its position fields empty: 0, 0 would be a place. The table
+// ends such a line after the speed; CSV keeps its columns.
+std::string Rows(const Telemetry& t, const char* separator, bool keepEmptyFields) {
     std::string out;
     for (std::size_t s = 0; s < t.gSensorSamples.size(); ++s) {
         const GSensorSample& g = t.gSensorSamples[s];
         const GpsPosition& p = t.positions[s];
-        out += Printf("%zu%s%d%s%d%s%d%s%d%s%d%s%.6f%s%.6f\n", s, separator, g.x, separator, g.y,
-                      separator, g.z, separator, t.gLevels[s], separator, t.speeds[s], separator,
-                      p.latitude, separator, p.longitude);
+        out += Printf("%zu%s%d%s%d%s%d%s%d%s%d", s, separator, g.x, separator, g.y, separator, g.z,
+                      separator, t.gLevels[s], separator, t.speeds[s]);
+        if (IsFixPosition(p.latitude, p.longitude)) {
+            out += Printf("%s%.6f%s%.6f", separator, p.latitude, separator, p.longitude);
+        } else if (keepEmptyFields) {
+            out += std::string(separator) + separator;
+        }
+        out += '\n';
     }
     return out;
 }
@@ -155,10 +162,10 @@ std::string FormatTelemetry(const Telemetry& telemetry, TrackFormat format,
                             const std::string& name) {
     switch (format) {
         case TrackFormat::Table:
-            return Rows(telemetry, " ") + Totals(telemetry);
+            return Rows(telemetry, " ", false) + Totals(telemetry);
         case TrackFormat::Csv:
-            return "second,gx,gy,gz,glevel,speed_kmh,latitude,longitude\n" + Rows(telemetry, ",") +
-                   Totals(telemetry);
+            return "second,gx,gy,gz,glevel,speed_kmh,latitude,longitude\n" +
+                   Rows(telemetry, ",", true) + Totals(telemetry);
         case TrackFormat::Gpx:
             return Gpx(telemetry, name);
         case TrackFormat::Kml:

@@ -200,7 +200,7 @@ TEST(MediaCli, SetupAndTimeRefuseValuesTheRecorderCannotTake) {
     EXPECT_EQ(test::ReadFile(dir / "time.cfg"), "99/12/31\r\n23:59:59");
 }
 
-TEST(MediaCli, TelemetryOfAnotherCameraNamesItsCarrier) {
+TEST(MediaCli, TelemetryNamesAnotherCamerasCarrierOrSaysThereIsNone) {
     test::TempDir dir;
     recgen::RecordingSpec spec = test::Spec(1, recgen::Audio::None);
     spec.metadataTrack = false;
@@ -224,6 +224,32 @@ TEST(MediaCli, TelemetryOfAnotherCameraNamesItsCarrier) {
     EXPECT_EQ(gpx.status, 0);
     EXPECT_NE(test::ReadFile(dir / "track.gpx").find("lat=\"-33.9"), std::string::npos)
         << test::ReadFile(dir / "track.gpx");
+
+    // A file without any telemetry says so, and still succeeds: a track without points, rows
+    // without positions.
+    const std::string plain = dir / "plain.mp4";
+    ASSERT_TRUE(recgen::WriteRecording(spec, plain, &error)) << error;
+    for (const char* format : {"table", "csv", "gpx"}) {
+        SCOPED_TRACE(format);
+        const CliRun none =
+            Cli("telemetry " + Quoted(plain) + " --format " + format, dir / "none.txt");
+        EXPECT_EQ(none.status, 0);
+        EXPECT_EQ(none.out, "no telemetry\n");
+        const std::string text = test::ReadFile(dir / "none.txt");
+        EXPECT_EQ(text.find("0.000000"), std::string::npos) << text;
+        EXPECT_EQ(text.find("trkpt"), std::string::npos) << text;
+    }
+    // Our own records, even without a fix, are telemetry.
+    recgen::RecordingSpec own = test::Spec(1, recgen::Audio::None);
+    own.gapSeconds = {0, 1, 2, 3};
+    const std::string ours = dir / "ours.mp4";
+    ASSERT_TRUE(recgen::WriteRecording(own, ours, &error)) << error;
+    const CliRun csv = Cli("telemetry " + Quoted(ours) + " --format csv", dir / "ours.csv");
+    EXPECT_EQ(csv.status, 0);
+    EXPECT_EQ(csv.out, "");
+    const std::string rows = test::ReadFile(dir / "ours.csv");
+    EXPECT_NE(rows.find(",0,,\n1,"), std::string::npos) << rows;
+    EXPECT_EQ(rows.find("0.000000"), std::string::npos) << rows;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -77,22 +78,28 @@ TEST(NmeaSentenceTest, TalkersHemispheresAndFaults) {
         const char* sentence;
         bool valid;
         double lat, lng, kmh;
+        bool dated;  // a valid fix with its date and time
     };
     const Case cases[] = {
         {"$GPRMC,123519.00,A,3730.1234,N,12647.3599,E,022.4,084.4,230394,003.1,W*6A", true,
-         37.502057, 126.789332, 41.48},
+         37.502057, 126.789332, 41.48, true},
         {"$GNRMC,123519,A,3307.5900,N,11719.6440,W,10.0,0.0,070325,,,A*00", true, 33.1265,
-         -117.3274, 18.52},  // wrong checksum: judged by its fields
-        {"$BDRMC,000001.000,A,3352.1000,S,15112.6000,E,0,0,010125,,,A", true, -33.868333, 151.21,
-         0},
+         -117.3274, 18.52, true},  // wrong checksum: judged by its fields
+        {"$BDRMC,000001.000,A,3352.1000,S,15112.6000,E,0,0,010125,,,A", true, -33.868333, 151.21, 0,
+         true},
         {"$GLGGA,010203.00,5130.0000,N,00007.5000,W,1,08,0.9,45.0,M,,M,,*47", true, 51.5, -0.125,
-         -1},
-        {"$GPRMC,123519.00,V,3730.1234,N,12647.3599,E,0,0,230394,,,N", false, 0, 0, 0},
-        {"$GPRMC,123519.00,A,0000.0000,N,00000.0000,E,0,0,230394,,,A", false, 0, 0, 0},
-        {"$GPGGA,010203.00,5130.0000,N,00007.5000,W,0,00,,,M,,M,,", false, 0, 0, -1},
-        {"$GPRMC,123519.00,A,9530.0000,N,12647.3599,E,0,0,230394,,,A", false, 0, 0, 0},
-        {"$GPRMC,123519.00,A,37x0.1234,N,12647.3599,E,0,0,230394,,,A", false, 0, 0, 0},
-        {"$GPRMC,123519.00,A,3730.1234,Q,12647.3599,E,0,0,230394,,,A", false, 0, 0, 0},
+         -1, false},
+        // The checksum is no part of the last field.
+        {"$GPGGA,010203.00,5130.0000,N,00007.5000,W,1*47", true, 51.5, -0.125, -1, false},
+        {"$GPRMC,123519.00,A,3730.1234,N,12647.3599,E,022.4,084.4,230394*6A", true, 37.502057,
+         126.789332, 41.48, true},
+        {"$GPRMC,123519.00,V,3730.1234,N,12647.3599,E,0,0,230394,,,N", false, 0, 0, 0, false},
+        {"$GPRMC,123519.00,A,0000.0000,N,00000.0000,E,0,0,230394,,,A", false, 0, 0, 0, false},
+        {"$GPGGA,010203.00,5130.0000,N,00007.5000,W,0,00,,,M,,M,,", false, 0, 0, -1, false},
+        {"$GPRMC,123519.00,A,9530.0000,N,12647.3599,E,0,0,230394,,,A", false, 0, 0, 0, false},
+        {"$GPRMC,123519.00,A,3760.0000,N,12647.3599,E,0,0,230394,,,A", false, 0, 0, 0, false},
+        {"$GPRMC,123519.00,A,37x0.1234,N,12647.3599,E,0,0,230394,,,A", false, 0, 0, 0, false},
+        {"$GPRMC,123519.00,A,3730.1234,Q,12647.3599,E,0,0,230394,,,A", false, 0, 0, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sentence);
@@ -103,6 +110,9 @@ TEST(NmeaSentenceTest, TalkersHemispheresAndFaults) {
         EXPECT_NEAR(fix->position.longitude, c.lng, 1e-5);
         if (c.kmh >= 0) {
             EXPECT_NEAR(fix->speedKmh, c.kmh, 0.01);
+        }
+        if (c.valid) {
+            EXPECT_EQ(fix->time.valid, c.dated);
         }
     }
     EXPECT_FALSE(ParseNmeaSentence("$GPVTG,054.7,T,034.4,M,005.5,N,010.2,K*48"));
@@ -124,25 +134,31 @@ TEST(ForeignTelemetryTest, GpsBoxesOfEveryLayoutAndIndex) {
         {recgen::GpsBoxLayout::At40, recgen::GpsIndex::None, &route},
         {recgen::GpsBoxLayout::Doubles, recgen::GpsIndex::WithHeader, &south},
     };
+    const std::string plain = WritePlain(dir, "plain.mp4");
     int n = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE("case " + std::to_string(n));
-        const std::string path = WritePlain(dir, "boxes" + std::to_string(n++) + ".mp4");
-        std::vector<std::string> boxes;
-        for (const auto& f : *c.fixes) {
-            // A hard knock in second 4.
-            const std::int32_t accel[3] = {f.second == 4 ? 3000 : 10, 20, 1000};
-            boxes.push_back(recgen::GpsBox(f, c.layout, accel));
-        }
-        std::string error;
-        ASSERT_TRUE(recgen::AppendGpsBoxes(path, boxes, c.index, &error)) << error;
-        const ForeignTelemetry read = ReadForeignTelemetry(path, kSeconds);
-        EXPECT_EQ(read.carrier, "gps-boxes");
-        ExpectRoute(read.telemetry, *c.fixes, 2);
-        EXPECT_GT(read.telemetry.distanceMeters, 0.0);
-        if (c.layout == recgen::GpsBoxLayout::At30WithAccel) {
-            EXPECT_EQ(read.telemetry.gLevels[4], 32);
-            EXPECT_LT(read.telemetry.gLevels[3], 8);
+        // Boxes as small as the fix, and the fixed sizes recorders allocate (the rest zero).
+        for (const std::size_t boxSize :
+             {std::size_t{0}, std::size_t{0x1000}, std::size_t{0x4000}, std::size_t{0x8000}}) {
+            SCOPED_TRACE("case " + std::to_string(n) + ", box size " + std::to_string(boxSize));
+            const std::string path = dir.path() + "/boxes" + std::to_string(n++) + ".mp4";
+            std::filesystem::copy_file(plain, path);
+            std::vector<std::string> boxes;
+            for (const auto& f : *c.fixes) {
+                // A hard knock in second 4.
+                const std::int32_t accel[3] = {f.second == 4 ? 3000 : 10, 20, 1000};
+                boxes.push_back(recgen::GpsBox(f, c.layout, accel, boxSize));
+            }
+            std::string error;
+            ASSERT_TRUE(recgen::AppendGpsBoxes(path, boxes, c.index, &error)) << error;
+            const ForeignTelemetry read = ReadForeignTelemetry(path, kSeconds);
+            EXPECT_EQ(read.carrier, "gps-boxes");
+            ExpectRoute(read.telemetry, *c.fixes, 2);
+            EXPECT_GT(read.telemetry.distanceMeters, 0.0);
+            if (c.layout == recgen::GpsBoxLayout::At30WithAccel) {
+                EXPECT_EQ(read.telemetry.gLevels[4], 32);
+                EXPECT_LT(read.telemetry.gLevels[3], 8);
+            }
         }
     }
 }
@@ -219,6 +235,43 @@ TEST(ForeignTelemetryTest, NmeaInATextTrack) {
     ExpectRoute(read.telemetry, route, 2);
 }
 
+TEST(ForeignTelemetryTest, SpeedFromTheRmcWhicheverSentenceComesFirst) {
+    const auto route = recgen::ForeignRoute(3, 48.85, 2.35, 20.0, LocalClock());
+    for (const bool ggaFirst : {false, true}) {
+        SCOPED_TRACE(ggaFirst ? "GGA first" : "RMC first");
+        std::string text;
+        for (const auto& f : route) {
+            const std::string rmc = recgen::ForeignRmc(f) + "\r\n";
+            const std::string gga = recgen::ForeignGga(f) + "\r\n";
+            text += ggaFirst ? gga + rmc : rmc + gga;
+        }
+        TelemetrySeries series;
+        ParseNmeaByClock(text, &series);
+        const Telemetry t = SeriesToTelemetry(series, 3);
+        for (std::size_t s = 0; s < 3; ++s) EXPECT_EQ(t.speeds[s], 37) << s;  // 20 knots
+    }
+}
+
+TEST(ForeignTelemetryTest, GpsBoxWithoutAClockKeepsItsPlace) {
+    auto route = recgen::ForeignRoute(3, 37.5, 127.0, 10, LocalClock());
+    route[0].clock.month = 0;  // no such clock
+    const std::int32_t accel[3] = {0, 0, 0};
+    std::string mdat;
+    for (const auto& f : route) mdat += recgen::GpsBox(f, recgen::GpsBoxLayout::At10, accel);
+    const auto be32 = [](std::uint32_t v) {
+        std::string s;
+        for (int i = 3; i >= 0; --i) s.push_back(static_cast<char>(v >> (8 * i)));
+        return s;
+    };
+    const std::string file =
+        be32(16) + "ftypisom" + be32(0) + be32(std::uint32_t(mdat.size() + 8)) + "mdat" + mdat;
+    MemoryByteSource source(file);
+    TelemetrySeries series;
+    ASSERT_TRUE(ReadGpsBoxes(source, &series));
+    ASSERT_EQ(series.fixes.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(series.fixes[i].timeSec, double(i)) << i;
+}
+
 // What `nuvoviewer-gen --carrier` writes, for users and fuzzing seeds, reads back as the route.
 TEST(ForeignTelemetryTest, GeneratedCarriersReadBack) {
     test::TempDir dir;
@@ -241,31 +294,84 @@ TEST(ForeignTelemetryTest, GeneratedCarriersReadBack) {
 
 TEST(ForeignTelemetryTest, RealGpmfPayloads) {
     // hero6.raw was written without a lock (GPSF 0, GPSP 9999): its positions are the last
-    // fix repeated, read but not taken as fixes.
+    // fix repeated, read but not taken as fixes. A payload's fixes spread over its duration.
     struct Case {
         const char* file;
+        double duration;
         std::size_t fixes;
         double lat, lng;
         bool locked;
     };
-    for (const Case& c : {Case{"hero5.raw", 18, 33.1265, -117.3274, true},
-                          Case{"hero6.raw", 17, 33.1266, -117.3271, false}}) {
-        SCOPED_TRACE(c.file);
+    for (const Case& c : {Case{"hero5.raw", 1.0, 18, 33.1265, -117.3274, true},
+                          Case{"hero5.raw", 2.0, 18, 33.1265, -117.3274, true},
+                          Case{"hero6.raw", 1.0, 17, 33.1266, -117.3271, false}}) {
+        SCOPED_TRACE(std::string(c.file) + " over " + std::to_string(c.duration) + " s");
         TelemetrySeries series;
-        ASSERT_TRUE(ParseGpmfPayload(Fixture(c.file), 10.0, 1.0, &series));
+        ASSERT_TRUE(ParseGpmfPayload(Fixture(c.file), 10.0, c.duration, &series));
         ASSERT_EQ(series.fixes.size(), c.fixes);
         for (const TimedFix& f : series.fixes) {
             EXPECT_EQ(f.valid, c.locked);
             EXPECT_NEAR(f.position.latitude, c.lat, 0.001);
             EXPECT_NEAR(f.position.longitude, c.lng, 0.001);
             EXPECT_GE(f.timeSec, 10.0);
-            EXPECT_LT(f.timeSec, 11.0);
+            EXPECT_LT(f.timeSec, 10.0 + c.duration);
             EXPECT_EQ(f.time.valid, c.locked);
         }
+        EXPECT_GE(series.fixes.back().timeSec, 10.0 + 0.75 * c.duration);
         EXPECT_GT(series.accel.size(), 100u);
         // At rest the accelerometer reads about one g.
         const TimedAccel& a = series.accel.front();
         EXPECT_NEAR(std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z), 1.0, 0.3);
+    }
+}
+
+// A GPMF entry: key, type, size of one structure, repeat, data padded to four bytes.
+std::string Klv(const char* key, char type, std::uint8_t structSize, const std::string& data) {
+    const auto repeat = static_cast<std::uint16_t>(data.size() / structSize);
+    std::string out(key, 4);
+    out += type;
+    out += static_cast<char>(structSize);
+    out += static_cast<char>(repeat >> 8);
+    out += static_cast<char>(repeat & 0xFF);
+    out += data;
+    out.append((4 - data.size() % 4) % 4, '\0');
+    return out;
+}
+
+std::string Be32s(std::initializer_list<std::int32_t> values) {
+    std::string out;
+    for (const std::int32_t v : values) {
+        for (int i = 3; i >= 0; --i) out.push_back(static_cast<char>(std::uint32_t(v) >> (8 * i)));
+    }
+    return out;
+}
+
+TEST(ForeignTelemetryTest, GpmfFixFlag) {
+    // Without a GPSF entry nothing says the receiver lacks a lock: the fix is taken.
+    const struct {
+        const char* what;
+        std::string flag;
+        bool valid;
+    } cases[] = {
+        {"no GPSF", "", true},
+        {"GPSF 0", Klv("GPSF", 'L', 4, Be32s({0})), false},
+        {"GPSF 2", Klv("GPSF", 'L', 4, Be32s({2})), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string stream =
+            Klv("SCAL", 'l', 4, Be32s({10000000, 10000000, 1000, 1000, 100})) + c.flag +
+            Klv("GPS5", 'l', 20, Be32s({515000000, -1250000, 45000, 10000, 1000}));
+        const std::string payload = Klv("DEVC", 0, 1, Klv("STRM", 0, 1, stream));
+        TelemetrySeries series;
+        ASSERT_TRUE(ParseGpmfPayload(payload, 3.0, 1.0, &series));
+        ASSERT_EQ(series.fixes.size(), 1u);
+        EXPECT_EQ(series.fixes[0].valid, c.valid);
+        if (c.valid) {
+            EXPECT_NEAR(series.fixes[0].position.latitude, 51.5, 1e-9);
+            EXPECT_NEAR(series.fixes[0].position.longitude, -0.125, 1e-9);
+            EXPECT_NEAR(series.fixes[0].speedKmh, 36.0, 1e-9);
+        }
     }
 }
 

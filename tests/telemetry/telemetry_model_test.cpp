@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "telemetry/fake_reader.h"
+#include "telemetry/foreign_telemetry.h"
+#include "telemetry/track_export.h"
 
 namespace nv {
 namespace {
@@ -189,12 +193,14 @@ TEST(TelemetryTest, NoFixAtZeroZero) {
     EXPECT_NEAR(t.distanceMeters, 221.1, 1.0);  // -0.001 to +0.001 degree
 }
 
-TEST(TelemetryTest, PositionsOffTheGlobeAreNotFixes) {
+TEST(TelemetryTest, ImpossiblePositionsAreNotFixes) {
     const std::pair<const char*, const char*> garbage[] = {
         {"214700.0000", "12647.0000"},  // latitude 2147
         {"3730.0000", "100000.0000"},   // longitude 1000
         {"9000.0100", "12647.0000"},    // just beyond the pole
         {"3730.0000", "18000.0100"},    // just beyond the date line
+        {"3760.0000", "12647.0000"},    // 60 minutes
+        {"3730.0000", "12660.0000"},
     };
     for (const auto& [lat, lng] : garbage) {
         SCOPED_TRACE(std::string(lat) + " " + lng);
@@ -209,8 +215,9 @@ TEST(TelemetryTest, PositionsOffTheGlobeAreNotFixes) {
         EXPECT_EQ(t.maxSpeed, 18);
         EXPECT_NEAR(t.distanceMeters, 111.0, 1.0);
     }
-    // The poles and the date line themselves are on the globe.
+    // The poles and the date line themselves are on the globe; 59.9999 minutes are minutes.
     EXPECT_TRUE(ParseRmcRecord(Rmc("9000.0000", "18000.0000", "0")));
+    EXPECT_TRUE(ParseRmcRecord(Rmc("3759.9999", "12659.9999", "0")));
 }
 
 TEST(TelemetryTest, TripDistanceNeverShrinks) {
@@ -221,6 +228,126 @@ TEST(TelemetryTest, TripDistanceNeverShrinks) {
                               {2000, Rmc("1100.0600", "02000.0000", "0")}},
                              3);
     EXPECT_NEAR(t.distanceMeters, 110.6, 1.0);
+    // Another camera's fixes, the same way. The middle fix is no glitch: the fixes either side
+    // of it are far apart too.
+    TelemetrySeries series;
+    for (const auto& [second, position] :
+         {std::pair{0, GpsPosition{37.5, 127.0}}, std::pair{1, GpsPosition{11.0, 20.0}},
+          std::pair{2, GpsPosition{11.001, 20.0}}}) {
+        TimedFix f;
+        f.timeSec = second;
+        f.valid = true;
+        f.position = position;
+        series.fixes.push_back(f);
+    }
+    EXPECT_NEAR(SeriesToTelemetry(series, 3).distanceMeters, 110.6, 1.0);
+}
+
+// A drive north from 37.5, 127 at a steady speed, one fix a second.
+std::vector<GpsPosition> DriveNorth(int seconds, double metresPerSecond) {
+    std::vector<GpsPosition> fixes;
+    for (int s = 0; s < seconds; ++s)
+        fixes.push_back({37.5 + s * metresPerSecond / 110990.0, 127.0});
+    return fixes;
+}
+
+GpsPosition MovedEast(GpsPosition p, double metres) {
+    p.longitude += metres / (111320.0 * std::cos(p.latitude * 3.14159265358979 / 180.0));
+    return p;
+}
+
+// Our recorder's record of a fix given in signed degrees.
+std::string RmcAt(const GpsPosition& p, const char* knots) {
+    const auto ddmm = [](double degrees, const char* format) {
+        const double a = std::fabs(degrees), whole = std::floor(a);
+        char text[32];
+        std::snprintf(text, sizeof text, format, whole * 100 + (a - whole) * 60);
+        return std::string(text);
+    };
+    return Rmc(ddmm(p.latitude, "%09.4f").c_str(), ddmm(p.longitude, "%010.4f").c_str(), knots, 'A',
+               p.latitude < 0 ? 'S' : 'N', p.longitude < 0 ? 'W' : 'E');
+}
+
+TEST(TelemetryTest, AGlitchIsASecondWithoutAFixForEveryCarrier) {
+    const int kSeconds = 40;
+    auto flipped = DriveNorth(kSeconds, 20.0);
+    flipped[20].latitude = -flipped[20].latitude;
+    auto jump = DriveNorth(kSeconds, 20.0);
+    jump[10] = MovedEast(jump[10], 5000.0);
+    auto twoBad = DriveNorth(kSeconds, 20.0);
+    twoBad[10] = MovedEast(twoBad[10], 5000.0);
+    twoBad[11] = MovedEast(twoBad[11], 5000.0);
+    auto ends = DriveNorth(kSeconds, 20.0);
+    ends.front().latitude = -ends.front().latitude;
+    ends.back().latitude = -ends.back().latitude;
+    // Parked: one fix off to the side, either side of the limit.
+    const std::vector<GpsPosition> parked(kSeconds, GpsPosition{37.5, 127.0});
+    auto far = parked, near = parked, gap = parked;
+    far[10] = MovedEast(far[10], 105.0);
+    near[10] = MovedEast(near[10], 95.0);
+    // Two seconds from each neighbour, 150 m is 75 m a second.
+    gap[10] = MovedEast(gap[10], 150.0);
+
+    const struct {
+        const char* name;
+        std::vector<GpsPosition> fixes;
+        std::vector<int> bad;  // at 99 knots, the others at 20
+        std::vector<int> noFix;
+        std::vector<int> glitches;
+        double metres;
+    } cases[] = {
+        {"a hemisphere letter wrong for one second", flipped, {20}, {}, {20}, 39 * 20.0},
+        {"a 5 km jump", jump, {10}, {}, {10}, 39 * 20.0},
+        {"two bad fixes in a row are kept", twoBad, {10, 11}, {}, {}, 2 * 5000.0 + 38 * 20.0},
+        {"a wrong first and last fix are kept", ends, {0, 39}, {}, {}, 2 * 8323000.0 + 37 * 20.0},
+        {"130 km/h on a motorway", DriveNorth(kSeconds, 130 / 3.6), {}, {}, {}, 39 * 130 / 3.6},
+        {"105 m off while parked", far, {10}, {}, {10}, 0.0},
+        {"95 m off while parked", near, {10}, {}, {}, 2 * 95.0},
+        {"150 m off between seconds without a fix", gap, {10}, {9, 11}, {}, 2 * 150.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto isIn = [](const std::vector<int>& list, int s) {
+            return std::find(list.begin(), list.end(), s) != list.end();
+        };
+        std::vector<FakeRecord> records;
+        TelemetrySeries series;
+        for (int s = 0; s < kSeconds; ++s) {
+            if (isIn(c.noFix, s)) continue;
+            const bool bad = isIn(c.bad, s);
+            records.push_back({s * 1000, RmcAt(c.fixes[std::size_t(s)], bad ? "99.0" : "20.0")});
+            TimedFix f;
+            f.timeSec = s + 0.5;
+            f.valid = true;
+            f.position = c.fixes[std::size_t(s)];
+            f.speedKmh = (bad ? 99.0 : 20.0) * 1.852;
+            series.fixes.push_back(f);
+        }
+        const Telemetry ours = Load(records, kSeconds);
+        const Telemetry other = SeriesToTelemetry(series, kSeconds);
+        for (const Telemetry* t : {&ours, &other}) {
+            SCOPED_TRACE(t == &ours ? "our records" : "another camera's fixes");
+            for (int s = 0; s < kSeconds; ++s) {
+                const bool kept = !isIn(c.glitches, s) && !isIn(c.noFix, s);
+                EXPECT_EQ(t->positions[std::size_t(s)].latitude != 0.0, kept) << s;
+                EXPECT_EQ(t->speeds[std::size_t(s)] != 0, kept) << s;
+            }
+            const bool badKept = c.bad.size() > c.glitches.size();
+            EXPECT_EQ(t->maxSpeed, badKept ? 183 : 37);
+            if (!badKept) {
+                EXPECT_EQ(t->averageSpeed, 37);
+            }
+            EXPECT_NEAR(t->distanceMeters, c.metres, 0.01 * c.metres + 1.0);
+            // The exported track leaves the glitch out too.
+            const std::string gpx = FormatTelemetry(*t, TrackFormat::Gpx, "d");
+            std::size_t points = 0;
+            for (auto at = gpx.find("<trkpt"); at != std::string::npos;
+                 at = gpx.find("<trkpt", at + 1)) {
+                ++points;
+            }
+            EXPECT_EQ(points, kSeconds - c.glitches.size() - c.noFix.size());
+        }
+    }
 }
 
 TEST(TelemetryTest, AverageOfPositiveSpeedsAndMaximum) {
@@ -285,22 +412,24 @@ TEST(TelemetryTest, NegativeRecordTimesAreAfterTheEnd) {
 
 // Reference distances from GeographicLib's GeodSolve on GRS 80 (a = 6378137,
 // f = 1/298.257222101). The one-pass formula leaves out the longitude iteration, so it is
-// compared within half a percent.
+// compared within half a percent; along a meridian there is nothing to iterate, and it is exact.
 TEST(GeodesicDistanceTest, AgreesWithAnIndependentGeodesic) {
     struct Case {
         GpsPosition from, to;
         double metres;
+        double tolerance;  // metres; 0 for half a percent
     };
     const Case cases[] = {
-        {{37.5, 126.9}, {37.501, 126.9}, 110.987046},
-        {{37.50, 126.90}, {37.50, 126.91}, 884.254441},
-        {{37.5016902, 126.789332}, {37.5665, 126.9780}, 18160.711175},
-        {{37.5665, 126.9780}, {35.1796, 129.0756}, 324915.297450},
-        {{37.4563, 126.7052}, {37.4602, 126.4407}, 23405.540811},
-        {{33.4996, 126.5312}, {33.2541, 126.5600}, 27360.262553},
+        {{37.5, 126.9}, {37.501, 126.9}, 110.987046, 0.001},
+        {{37.50, 126.90}, {37.50, 126.91}, 884.254441, 0},
+        {{37.5016902, 126.789332}, {37.5665, 126.9780}, 18160.711175, 0},
+        {{37.5665, 126.9780}, {35.1796, 129.0756}, 324915.297450, 0},
+        {{37.4563, 126.7052}, {37.4602, 126.4407}, 23405.540811, 0},
+        {{33.4996, 126.5312}, {33.2541, 126.5600}, 27360.262553, 0},
     };
     for (const auto& c : cases) {
-        EXPECT_NEAR(GeodesicDistance(c.from, c.to), c.metres, c.metres * 0.005)
+        EXPECT_NEAR(GeodesicDistance(c.from, c.to), c.metres,
+                    c.tolerance > 0 ? c.tolerance : c.metres * 0.005)
             << c.from.latitude << "," << c.from.longitude;
     }
     EXPECT_EQ(GeodesicDistance({37.5, 126.9}, {37.5, 126.9}), 0.0);

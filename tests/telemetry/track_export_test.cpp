@@ -21,11 +21,12 @@ Telemetry TwoSeconds() {
 TEST(TrackExportTest, TableHasOneLinePerSecondThenTotals) {
     EXPECT_EQ(FormatTelemetry(TwoSeconds(), TrackFormat::Table, "x"),
               "0 1 2 3 6 18 37.500000 126.783333\n"
-              "1 0 0 0 0 0 0.000000 0.000000\n"
+              "1 0 0 0 0 0\n"  // no fix: no position, rather than 0, 0
               "distance_m=0.000\naverage_kmh=18\nmax_kmh=18\n");
     const std::string csv = FormatTelemetry(TwoSeconds(), TrackFormat::Csv, "x");
     EXPECT_EQ(csv.substr(0, csv.find('\n')), "second,gx,gy,gz,glevel,speed_kmh,latitude,longitude");
-    EXPECT_NE(csv.find("0,1,2,3,6,18,37.500000,126.783333\n"), std::string::npos);
+    EXPECT_NE(csv.find("\n0,1,2,3,6,18,37.500000,126.783333\n1,0,0,0,0,0,,\n"), std::string::npos)
+        << csv;
 }
 
 TEST(TrackExportTest, GpxAndKmlHoldValidFixesWithTheirTimes) {

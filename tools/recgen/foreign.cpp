@@ -118,7 +118,8 @@ std::string ForeignGga(const ForeignFix& f, const std::string& talker) {
     return Checked(body, false);
 }
 
-std::string GpsBox(const ForeignFix& f, GpsBoxLayout layout, const std::int32_t accelMilliG[3]) {
+std::string GpsBox(const ForeignFix& f, GpsBoxLayout layout, const std::int32_t accelMilliG[3],
+                   std::size_t boxSize) {
     std::string b;
     Be32(&b, 0);  // size, set below
     b += "freeGPS ";
@@ -146,6 +147,7 @@ std::string GpsBox(const ForeignFix& f, GpsBoxLayout layout, const std::int32_t 
         for (int i = 0; i < 3; ++i) Le32(&b, static_cast<std::uint32_t>(accelMilliG[i]));
     }
     b.append(16, '\0');
+    if (b.size() < boxSize) b.resize(boxSize, '\0');
     const auto size = static_cast<std::uint32_t>(b.size());
     for (int i = 0; i < 4; ++i) b[std::size_t(i)] = static_cast<char>(size >> (8 * (3 - i)));
     return b;

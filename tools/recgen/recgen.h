@@ -123,8 +123,11 @@ std::string ForeignGga(const ForeignFix& f, const std::string& talker = "GP");
 
 // The "free" + "GPS " box of one fix. Layouts: the time block at box + 0x10, + 0x30 (with three
 // int32 accelerometer values after the fix) or + 0x40 with floats, or at + 0x10 with doubles.
+// With a boxSize larger than the fix needs, the box is filled with zeros to that size, as
+// recorders that allocate a fixed 0x4000 or 0x8000 bytes a box write it.
 enum class GpsBoxLayout { At10, At30WithAccel, At40, Doubles };
-std::string GpsBox(const ForeignFix& f, GpsBoxLayout layout, const std::int32_t accelMilliG[3]);
+std::string GpsBox(const ForeignFix& f, GpsBoxLayout layout, const std::int32_t accelMilliG[3],
+                   std::size_t boxSize = 0);
 
 // Appends the GPS boxes to a recording written by WriteRecording (its "moov" must be last):
 // a "gps " index in "moov" (with or without the version word and count, or none at all) and an
