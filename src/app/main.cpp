@@ -29,6 +29,7 @@ extern "C" {
 }
 
 #include "base/app_paths.h"
+#include "base/instance_channel.h"
 #include "base/instance_guard.h"
 #include "base/startup.h"
 #include "report/report_job.h"
@@ -110,6 +111,60 @@ int FindRow(nv::PlaybackController& c, const QString& baseName) {
         }
     }
     return -1;
+}
+
+// A later start's request: the viewer comes to the front, and opens what it names once no
+// window of its own waits for the user (a message box, the configuration window).
+void HandOver(nv::CNuvoViewerDlg& window, const nv::OpenRequest& r);
+
+// Opens what a command line names, at start or handed over by a later start: a file plays by
+// itself, a folder loads, --play opens its row and --start seeks. True when a recording plays.
+bool OpenRequested(nv::CNuvoViewerDlg& window, const nv::OpenRequest& r) {
+    nv::PlaybackController& c = window.controller();
+    if (r.largeMap) c.setMapSize("1");
+    const bool singleFile = !r.target.isEmpty() && QFileInfo(r.target).isFile();
+    bool playing = false;
+    if (singleFile) {
+        if (!c.OpenFile(r.target.toStdString())) {
+            std::fprintf(stderr, "nuvoviewer: cannot play %s\n", qPrintable(r.target));
+        }
+        playing = c.recordingOpen();
+        if (!r.play.isEmpty() && FindRow(c, r.play) < 0) {
+            std::fprintf(stderr, "nuvoviewer: %s is not listed\n", qPrintable(r.play));
+        }
+        if (playing && r.start >= 0) c.SeekFromBar(r.start);
+        return playing;
+    }
+    if (!r.target.isEmpty()) {
+        if (!QFileInfo(r.target).isDir()) {
+            std::fprintf(stderr, "nuvoviewer: %s: no such file or folder\n", qPrintable(r.target));
+        }
+        c.LoadFolder(r.target.toStdString());
+    }
+    if (!r.play.isEmpty()) {
+        const int row = c.catalogue().empty() ? -1 : FindRow(c, r.play);
+        if (row < 0) {
+            std::fprintf(stderr, "nuvoviewer: %s is not listed\n", qPrintable(r.play));
+        } else {
+            c.SelectRow(row);
+            c.OpenRow(row);
+            playing = c.recordingOpen();
+            if (playing && r.start >= 0) c.SeekFromBar(r.start);
+        }
+    }
+    return playing;
+}
+
+void HandOver(nv::CNuvoViewerDlg& window, const nv::OpenRequest& r) {
+    if (window.isMinimized()) window.showNormal();
+    window.raise();
+    window.activateWindow();
+    if (r.target.isEmpty() && r.play.isEmpty()) return;
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(500, &window, [&window, r] { HandOver(window, r); });
+        return;
+    }
+    OpenRequested(window, r);
 }
 
 }  // namespace
@@ -261,10 +316,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "nuvoviewer: cannot use the work folder %s\n", error.c_str());
         return 1;
     }
-    // A second viewer leaves at once, without a window or a message. A screenshot run only
-    // draws, so it needs no guard.
+    nv::OpenRequest request;
+    if (!folder.isEmpty()) request.target = QFileInfo(folder).absoluteFilePath();
+    request.play = parser.value(play);
+    request.start = parser.isSet(start) ? startSecond : -1;
+    request.largeMap = parser.isSet(largeMap);
+    // A second viewer hands what it was given to the running one, which opens it and comes to
+    // the front, and leaves without a window. A screenshot run only draws: no guard.
     nv::InstanceGuard guard(paths.workFolder);
-    if (!shooting && !guard.tryAcquire()) return 0;
+    if (!shooting && !guard.tryAcquire()) {
+        if (!nv::InstanceChannel::Send(paths.workFolder, request)) {
+            std::fprintf(stderr, "nuvoviewer: another viewer is running but did not answer\n");
+            return 1;
+        }
+        return 0;
+    }
 
     nv::MainWindowOptions options;
     options.paths = paths;
@@ -292,40 +358,18 @@ int main(int argc, char** argv) {
         });
         answerer.start(200);
     }
+    nv::InstanceChannel channel(paths.workFolder);
+    if (!shooting) {
+        if (!channel.Listen()) {
+            std::fprintf(stderr, "nuvoviewer: later starts cannot reach this viewer: %s\n",
+                         qPrintable(channel.socketPath()));
+        }
+        QObject::connect(&channel, &nv::InstanceChannel::requested, &window,
+                         [&window](const nv::OpenRequest& r) { HandOver(window, r); });
+    }
     auto startUp = [&] {
         nv::PlaybackController& c = window.controller();
-        if (parser.isSet(largeMap)) c.setMapSize("1");
-        bool playing = false;
-        if (singleFile) {
-            const QString path = QFileInfo(folder).absoluteFilePath();
-            if (!c.OpenFile(path.toStdString())) {
-                std::fprintf(stderr, "nuvoviewer: cannot play %s\n", qPrintable(folder));
-            }
-            playing = c.recordingOpen();
-            if (parser.isSet(play) && FindRow(c, parser.value(play)) < 0) {
-                std::fprintf(stderr, "nuvoviewer: %s is not listed\n",
-                             qPrintable(parser.value(play)));
-            }
-            if (playing && parser.isSet(start)) c.SeekFromBar(startSecond);
-        } else if (!folder.isEmpty()) {
-            if (!QFileInfo(folder).isDir()) {
-                std::fprintf(stderr, "nuvoviewer: %s: no such file or folder\n",
-                             qPrintable(folder));
-            }
-            c.LoadFolder(folder.toStdString());
-        }
-        if (parser.isSet(play) && !singleFile) {
-            const int row = c.catalogue().empty() ? -1 : FindRow(c, parser.value(play));
-            if (row < 0) {
-                std::fprintf(stderr, "nuvoviewer: %s is not listed\n",
-                             qPrintable(parser.value(play)));
-            } else {
-                c.SelectRow(row);
-                c.OpenRow(row);
-                playing = c.recordingOpen();
-                if (playing && parser.isSet(start)) c.SeekFromBar(startSecond);
-            }
-        }
+        const bool playing = OpenRequested(window, request);
         if (!shooting) return;
         if (playing) {
             // Every shown camera has drawn a picture of the start second: camera 1 one handed over

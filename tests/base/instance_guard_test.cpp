@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/instance_channel.h"
 #include "base/instance_guard.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -67,6 +68,33 @@ TEST(InstanceGuardTest, ReleasedOnDestruction) {
     }
     InstanceGuard again(dir.path());
     EXPECT_TRUE(again.tryAcquire());
+}
+
+// What a second start hands over survives the trip; anything else is refused whole.
+TEST(InstanceChannelTest, RequestsRoundTripAndDamagedOnesAreRefused) {
+    const OpenRequest requests[] = {
+        {},
+        {"/media/card/NORMAL", "20261214_093000_N1", 12, true},
+        {QString::fromUtf8("/home/김/드라이브 1.mp4"), "", -1, false},
+    };
+    for (const OpenRequest& r : requests) {
+        const QByteArray bytes = EncodeOpenRequest(r);
+        EXPECT_EQ(DecodeOpenRequest(bytes), r);
+        EXPECT_FALSE(DecodeOpenRequest(bytes.left(bytes.size() - 1)));
+        EXPECT_FALSE(DecodeOpenRequest(bytes + "x"));
+        QByteArray other = bytes;
+        other[5] = char(other[5] ^ 0x40);  // inside the magic number
+        EXPECT_FALSE(DecodeOpenRequest(other));
+    }
+    EXPECT_FALSE(DecodeOpenRequest(QByteArray()));
+    EXPECT_FALSE(DecodeOpenRequest(QByteArray(70 * 1024, 'a')));
+}
+
+TEST(InstanceChannelTest, NoViewerListeningIsReported) {
+    TempDir dir;
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_FALSE(InstanceChannel::Send(dir.path(), {}, 300));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 3s);
 }
 
 #ifdef NV_VIEWER

@@ -2,10 +2,12 @@
 // open a row, watch the position move, let the folder play to its end; and the command line.
 
 #include <unistd.h>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QProcess>
 #include <QTimer>
 #include <QtTest>
+#include <filesystem>
 
 #include "recgen.h"
 #include "skin/msg_box_dlg.h"
@@ -87,6 +89,7 @@ class ViewerE2eTest : public QObject {
     void chooseOpenPlayToTheEnd();
     void folderWithoutRecordings();
     void commandLinePlaysAndShoots();
+    void secondStartHandsItsArgumentsOver();
     void screenshotRefusesAForeignWorkFolder();
     void commandLinePlaysAFileByItself();
 };
@@ -242,6 +245,41 @@ void ViewerE2eTest::commandLinePlaysAndShoots() {
     QVERIFY(viewer.waitForFinished(60000));
     QCOMPARE(viewer.exitCode(), 0);
     QVERIFY(!QImage(file).isNull());
+}
+
+// A second start (a file manager's "Open with") hands its folder or file to the running viewer,
+// which opens it; the second process leaves at once.
+void ViewerE2eTest::secondStartHandsItsArgumentsOver() {
+    test::TempDir dir;
+    QProcessEnvironment env = ViewerEnvironment(dir);
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(dir / "run"));
+    std::filesystem::create_directories(dir / "run");
+    std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(NV_VIEWER, {});
+    const QString socket = QString::fromStdString(dir / "run/nuvoviewer/MERIVEX_SOLTIS.sock");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 20000);
+
+    // A file that is not there: the running viewer says so, as its own command line would.
+    const QString missing = QString::fromStdString(dir / "gone.mp4");
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(NV_VIEWER, {missing});
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY(second.readAllStandardError().isEmpty());
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += first.readAllStandardError())
+                                 .contains(missing.toUtf8() + ": no such file or folder"),
+                             10000);
+    // Without arguments it only brings the viewer to the front.
+    second.start(NV_VIEWER, {});
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+    first.kill();
+    first.waitForFinished(5000);
 }
 
 void ViewerE2eTest::screenshotRefusesAForeignWorkFolder() {
