@@ -25,6 +25,12 @@ constexpr int kKeyEnter = 0x01000005;
 constexpr int kKeyOne = 0x31;
 constexpr int kKeyTwo = 0x32;
 constexpr int kKeyThree = 0x33;
+constexpr int kKeyComma = 0x2c;
+constexpr int kKeyPeriod = 0x2e;
+constexpr int kKeyHome = 0x01000010;
+constexpr int kKeyEnd = 0x01000011;
+constexpr int kKeyLeft = 0x01000012;
+constexpr int kKeyRight = 0x01000014;
 constexpr int kSeekBarEntry = 31;
 constexpr int kWindowEntry = 0;
 
@@ -841,9 +847,36 @@ bool PlaybackController::Key(int key) {
         case kKeyThree:
             NextSecondChannel();
             return true;
+        // The keys of media players: 5-second steps as the step buttons, a picture at a time
+        // while paused, the start and the end.
+        case kKeyLeft:
+        case kKeyRight:
+            Command(key == kKeyLeft ? kIdStepBack : kIdStepForward);
+            return true;
+        case kKeyComma:
+        case kKeyPeriod:
+            StepPicture(key == kKeyComma ? -1 : 1);
+            return true;
+        case kKeyHome:
+        case kKeyEnd:
+            if (HasRecording()) SeekToSecond(key == kKeyHome ? 0 : std::max(durationSec_ - 1, 0));
+            return true;
         default:
             return false;
     }
+}
+
+void PlaybackController::StepPicture(int direction) {
+    if (!HasRecording() || mainEngine_.GetState() != 1) return;  // paused
+    const std::int64_t step = mainEngine_.FrameInterval();
+    if (step <= 0) return;
+    const std::int64_t end = mainEngine_.GetDurationMs() * 10'000;
+    const std::int64_t target =
+        std::clamp(mainEngine_.GetPosition() + direction * step, std::int64_t(0), end);
+    mainEngine_.SeekTo(target);
+    if (fullEngine_ && fullEngine_->GetState() != -1) fullEngine_->SeekTo(target);
+    currentSec_ = SecondsOf(target);
+    SetPositionLabel(currentSec_);
 }
 
 // ---- Position display and sliders

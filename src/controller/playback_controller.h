@@ -139,6 +139,8 @@ class PlaybackController {
     void Command(int id);
     // Keys seen before dispatch; true when consumed. key: Qt key code.
     bool Key(int key);
+    // While paused: the picture after (1) or before (-1) the one shown, on both engines.
+    void StepPicture(int direction);
     // The mouse wheel; true when consumed.
     bool Wheel(int delta);
     // Slider messages.

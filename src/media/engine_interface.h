@@ -27,6 +27,8 @@ class IPlaybackEngine {
     virtual std::int64_t GetPosition() const = 0;  // 100-ns units
     virtual std::int64_t GetDurationMs() = 0;
     virtual int GetVideoCount() const = 0;
+    // The time between two of camera 1's pictures, 100-ns units.
+    virtual std::int64_t FrameInterval() const = 0;
     // Camera 1 and every channel that can be shown as camera 2; the one shown (from 1) and
     // choosing another.
     virtual int GetChannelCount() const = 0;

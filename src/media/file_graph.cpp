@@ -510,6 +510,11 @@ CameraStats FileGraph::Stats(int camera) const {
     return {c.decoded, c.presented, c.finished};
 }
 
+std::int64_t FileGraph::FrameInterval() const {
+    const Camera* c = slot(1);
+    return c ? c->frameDuration : 0;
+}
+
 QSize FileGraph::PictureSize(int camera) const {
     const Camera* c = slot(camera);
     if (!c || !c->source || !c->source->fmt || c->stream < 0 ||

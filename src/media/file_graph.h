@@ -72,6 +72,8 @@ class FileGraph {
     bool Valid() const { return valid_; }
     bool Built() const { return built_; }
     int VideoCount() const { return videoCount_; }
+    // Camera 1's picture interval, 100-ns units; 0 without a camera.
+    std::int64_t FrameInterval() const;
     // Cameras that can be shown: camera 1 and every channel that can play as camera 2.
     int ChannelCount() const { return static_cast<int>(cameras_.size()); }
     // The channel shown as camera 2 (1 .. ChannelCount() - 1), and choosing another one: the

@@ -88,6 +88,9 @@ std::int64_t PlaybackEngine::GetDurationMs() {
 int PlaybackEngine::GetVideoCount() const {
     return graph_ ? graph_->VideoCount() : 0;
 }
+std::int64_t PlaybackEngine::FrameInterval() const {
+    return graph_ ? graph_->FrameInterval() : 0;
+}
 int PlaybackEngine::GetChannelCount() const {
     return graph_ ? graph_->ChannelCount() : 0;
 }

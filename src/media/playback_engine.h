@@ -43,6 +43,7 @@ class PlaybackEngine : public IPlaybackEngine {
     std::int64_t GetPosition() const override;  // 100-ns units
     std::int64_t GetDurationMs() override;
     int GetVideoCount() const override;
+    std::int64_t FrameInterval() const override;
     int GetChannelCount() const override;
     int GetSecondChannel() const override;
     int SelectSecondChannel(int channel) override;

@@ -60,6 +60,7 @@ class FakeEngine : public IPlaybackEngine {
     std::int64_t GetPosition() const override { return state >= 0 ? position : 0; }
     std::int64_t GetDurationMs() override { return state >= 0 ? durationMs : 0; }
     int GetVideoCount() const override { return state >= 0 ? videos : 0; }
+    std::int64_t FrameInterval() const override { return state >= 0 ? 333'333 : 0; }
     int GetChannelCount() const override {
         return state < 0 ? 0 : channels > 0 ? channels : videos;
     }

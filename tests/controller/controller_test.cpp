@@ -124,6 +124,51 @@ TEST(ControllerSteps, TargetsOfStepsAndBookmarks) {
     }
 }
 
+// The keys media players have: arrows step as the step buttons, Home and End go to the start and
+// the last second, comma and period move a picture at a time while paused.
+TEST(ControllerKeys, MediaPlayerKeys) {
+    constexpr int kLeft = 0x01000012, kRight = 0x01000014, kHome = 0x01000010, kEnd = 0x01000011;
+    const struct {
+        int key;
+        int at;
+        std::int64_t target;
+    } cases[] = {
+        {kLeft, 20, Ticks(15)},  {kLeft, 3, Ticks(0)},  {kRight, 20, Ticks(25)},
+        {kRight, 58, Ticks(60)}, {kHome, 30, Ticks(0)}, {kEnd, 30, Ticks(59)},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << k.key << " at " << k.at);
+        ControllerRig rig;
+        rig.LoadAndOpen();
+        rig.engine.At(k.at);
+        rig.engine.seeks.clear();
+        EXPECT_TRUE(rig.controller.Key(k.key));
+        ASSERT_EQ(rig.engine.seeks.size(), 1u);
+        EXPECT_EQ(rig.engine.seeks[0], k.target);
+        EXPECT_EQ(rig.full.seeks.back(), k.target);
+        EXPECT_EQ(rig.controller.mode(), ControlMode::kPlaying);  // playing goes on
+    }
+
+    ControllerRig rig;
+    rig.LoadAndOpen();
+    rig.engine.At(10);
+    rig.engine.seeks.clear();
+    EXPECT_TRUE(rig.controller.Key('.'));  // playing: no picture steps
+    EXPECT_TRUE(rig.engine.seeks.empty());
+    rig.controller.Pause();
+    rig.controller.Key('.');
+    rig.controller.Key('.');
+    rig.controller.Key(',');
+    const std::vector<std::int64_t> expected = {Ticks(10) + 333'333, Ticks(10) + 666'666,
+                                                Ticks(10) + 333'333};
+    EXPECT_EQ(rig.engine.seeks, expected);
+    EXPECT_EQ(rig.full.seeks.back(), Ticks(10) + 333'333);
+    EXPECT_EQ(rig.controller.mode(), ControlMode::kPaused);
+    rig.engine.At(0);
+    rig.controller.Key(',');  // never before the start
+    EXPECT_EQ(rig.engine.seeks.back(), 0);
+}
+
 TEST(ControllerSteps, PausedStaysPausedAfterAStep) {
     ControllerRig rig;
     rig.LoadAndOpen();

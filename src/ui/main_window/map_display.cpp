@@ -158,6 +158,7 @@ void CNuvoViewerDlg::MapKey(int key) {
             controller_->NextSecondChannel();
             break;
         default:
+            controller_->Key(key);
             break;
     }
 }

@@ -136,6 +136,8 @@ void CNuvoViewerDlg::PlaybackWindowKey(int key, bool fromFullScreen) {
             controller_->NextSecondChannel();
             break;
         default:
+            // Steps, pictures, start and end, as in the main window.
+            controller_->Key(key);
             break;
     }
 }
