@@ -322,6 +322,20 @@ CatalogueScan CatalogueScanner::ScanCatalogue() {
     return std::move(result_);
 }
 
+// The relative folder a scan of the card would give a file in this folder: its last three
+// components, the deepest a scan enters.
+std::string ScanFolderOf(const std::string& folderPath) {
+    std::string_view rest(folderPath);
+    while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
+    std::size_t from = rest.size();
+    for (int level = 0; level < kMaxDepth && from != std::string_view::npos && from > 0; ++level) {
+        from = rest.rfind('/', from - 1);
+    }
+    if (from != std::string_view::npos && from < rest.size() && rest[from] == '/') ++from;
+    if (from == std::string_view::npos) from = 0;
+    return std::string(rest.substr(from));
+}
+
 }  // namespace
 
 bool FolderRecordingFilter::Accept(const std::string& fileName) {
@@ -364,11 +378,10 @@ std::optional<RecordingEntry> SingleFileEntry(const std::string& path, std::stri
     };
     const bool recorderName = IsRecordingName(name) && name.size() == kRecordingNameLength &&
                               digits(0, 8) && name[8] == '_' && digits(9, 6) && name[15] == '_';
-    // Another camera's name gives its start and kind too; its folder may tell the kind.
-    std::string parent = root->substr(0, root->size() - 1);
-    parent = parent.substr(parent.rfind('/') + 1);
+    // Another camera's name gives its start and kind too; its folders may tell the kind, read
+    // as a scan of the card reads them.
     const std::optional<ForeignName> foreign =
-        recorderName ? std::nullopt : ParseForeignName(name, parent);
+        recorderName ? std::nullopt : ParseForeignName(name, ScanFolderOf(*root));
     RecordingEntry entry;
     if (recorderName) {
         entry = MakeCatalogueEntry(name, {});

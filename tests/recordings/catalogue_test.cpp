@@ -380,6 +380,38 @@ TEST_F(CatalogueTest, AFileOpenedByItselfWithAnotherCamerasNameKeepsItsStartAndK
     EXPECT_EQ(RecordingPath(root, *entry), root + "2024_0315_173951_0012F.MP4");
 }
 
+TEST_F(CatalogueTest, AFileOpenedByItselfTakesTheKindItsScanGives) {
+    const struct {
+        const char* path;  // below the card
+        std::uint8_t kind;
+    } cases[] = {
+        {"Parking/Front/2024_0315_173951_0012F.MP4", kKindParking},
+        {"Event/Back/FILE240315-173951-000123B.MP4", kKindEvent},
+        {"DCIM/Movie/RO/2024_0315_173952_0013F.MP4", kKindEvent},
+        {"Parking/RO/Front/2024_0315_173953_0014F.MP4", kKindEvent},
+        {"Normal/Front/2024_0315_173954_0015F.MP4", kKindNormal},
+        {"2024_0315_173955_0016F.MP4", kKindNormal},
+    };
+    for (const auto& c : cases) AddVideo(std::string("card/") + c.path);
+    ScanOptions options;
+    options.readOnly = true;
+    const CatalogueScan scan = ScanCatalogue(dir / "card", options);
+    ASSERT_EQ(scan.entries.size(), std::size(cases));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string root;
+        const std::optional<RecordingEntry> alone =
+            SingleFileEntry(dir / ("card/" + std::string(c.path)), &root);
+        ASSERT_TRUE(alone);
+        EXPECT_EQ(alone->kind, c.kind);
+        const auto scanned =
+            std::find_if(scan.entries.begin(), scan.entries.end(),
+                         [&](const RecordingEntry& e) { return e.folder + e.fileName == c.path; });
+        ASSERT_NE(scanned, scan.entries.end());
+        EXPECT_EQ(scanned->kind, c.kind);
+    }
+}
+
 // ---- With annotations
 
 constexpr double k0101 = 100101000000;  // 20100101_000000
