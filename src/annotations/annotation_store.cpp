@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -80,6 +82,16 @@ void MarkChunk(CppSQLite3DB& db, const char* table, const std::string& generatio
 }  // namespace
 
 std::string FormatRecId(double recId) {
+    // Every identifier read from a name is a whole number of at most 12 digits: written without
+    // the cost of formatting a floating-point number, as "%012.0f" writes it.
+    if (recId >= 0 && !std::signbit(recId) && recId < 1e12 && recId == std::floor(recId)) {
+        auto value = static_cast<std::uint64_t>(recId);
+        std::string text(12, '0');
+        for (std::size_t i = text.size(); i-- > 0 && value > 0; value /= 10) {
+            text[i] = static_cast<char>('0' + value % 10);
+        }
+        return text;
+    }
     const int length = std::snprintf(nullptr, 0, "%012.0f", recId);
     std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
     std::snprintf(text.data(), text.size() + 1, "%012.0f", recId);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -74,8 +75,10 @@ class CatalogueScanner {
     const std::string root_;
     const ScanOptions& options_;
     const ScanObserver& observer_;
-    std::vector<CRecListData> collected_;
-    std::vector<std::size_t> collectedOrder_;  // walking position of each collected file
+    // Grown without moving what is there: a card holds thousands of recordings, and copying them
+    // at each growth touched twice the memory.
+    std::deque<CRecListData> collected_;
+    std::deque<std::size_t> collectedOrder_;  // walking position of each collected file
     // Another camera's channel files, in walking order.
     struct ChannelFileFound {
         std::string folder;
@@ -133,27 +136,33 @@ bool CatalogueScanner::ScanSubfolder(const std::string& folder, int depth, int p
             readError = errno != 0;
             break;
         }
-        const std::string entryName = entry->d_name;
+        const std::string_view entryName = entry->d_name;
         if (entryName == "." || entryName == "..") continue;
         const EntryType type = TypeOf(dir, entry);
         if (type == EntryType::Folder) {
             ++subfolders;
             if (depth < kMaxDepth && CharacterCount(entryName) <= kMaxFolderNameLength) {
-                ScanSubfolder(folder.empty() ? entryName : folder + "/" + entryName, depth + 1,
-                              ::dirfd(dir), entryName);
+                const std::string name(entryName);
+                ScanSubfolder(folder.empty() ? name : folder + "/" + name, depth + 1, ::dirfd(dir),
+                              name);
             }
         } else if (type == EntryType::File) {
             const std::size_t order = filesWalked_++;
-            if (filter.Accept(entryName)) {
-                collected_.push_back({folder, entryName});
-                collectedOrder_.push_back(order);
-                ++accepted;
+            // A name of the recorder's is never read as another camera's: the families are
+            // tried only on names that cannot be ours.
+            if (IsRecordingName(entryName)) {
+                if (filter.Accept(entryName)) {
+                    collected_.push_back({folder, std::string(entryName)});
+                    collectedOrder_.push_back(order);
+                    ++accepted;
+                }
             } else if (std::optional<ForeignName> foreign =
                            ParseForeignName(entryName, folderReading)) {
                 // Listed whatever its size, as the recorder's own names are: a stat of every
                 // file would cost as much as the whole listing.
                 result_.foreignCard = true;
-                channelFiles_.push_back({folder, entryName, std::move(*foreign), order});
+                channelFiles_.push_back(
+                    {folder, std::string(entryName), std::move(*foreign), order});
             }
         }
     }
@@ -212,20 +221,41 @@ void CatalogueScanner::RemoveEmptyFolders() const {
 }
 
 void CatalogueScanner::FillCatalogueEntries() {
-    // Each entry with the walking position of its first file.
-    std::vector<std::pair<RecordingEntry, std::size_t>> placed;
-    placed.reserve(collected_.size() + channelFiles_.size());
-    for (std::size_t i = 0; i < collected_.size(); ++i) {
-        placed.emplace_back(MakeCatalogueEntry(collected_[i].fileName, collected_[i].folder),
-                            collectedOrder_[i]);
+    std::vector<std::pair<RecordingEntry, std::size_t>> grouped;
+    GroupChannelFiles(&grouped);
+    // The order is settled on small keys first and each entry built once in its place: entries
+    // are large, and a card holds thousands.
+    struct Place {
+        double recId;
+        std::size_t order;  // walking position of the entry's first file
+        std::size_t index;  // into collected_, then into grouped
+    };
+    const std::size_t own = collected_.size();
+    std::vector<Place> places;
+    places.reserve(own + grouped.size());
+    for (std::size_t i = 0; i < own; ++i) {
+        places.push_back({RecIdOf(collected_[i].fileName), collectedOrder_[i], i});
     }
-    GroupChannelFiles(&placed);
+    for (std::size_t i = 0; i < grouped.size(); ++i) {
+        places.push_back({grouped[i].first.recId, grouped[i].second, own + i});
+    }
     // Equal identifiers keep their walking order.
-    std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
-        return a.first.recId != b.first.recId ? a.first.recId < b.first.recId : a.second < b.second;
+    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+        return a.recId != b.recId ? a.recId < b.recId : a.order < b.order;
     });
-    result_.entries.reserve(placed.size());
-    for (auto& p : placed) result_.entries.push_back(std::move(p.first));
+    result_.entries.reserve(places.size());
+    for (const Place& p : places) {
+        if (p.index < own) {
+            const CRecListData& data = collected_[p.index];
+            RecordingEntry& entry = result_.entries.emplace_back();
+            entry.baseName = BaseNameView(data.fileName);
+            if (!data.folder.empty()) entry.folder = data.folder + "/";
+            entry.kind = KindOf(data.fileName);
+            entry.recId = p.recId;
+        } else {
+            result_.entries.push_back(std::move(grouped[p.index - own].first));
+        }
+    }
 }
 
 void CatalogueScanner::GroupChannelFiles(
@@ -338,11 +368,11 @@ std::string ScanFolderOf(const std::string& folderPath) {
 
 }  // namespace
 
-bool FolderRecordingFilter::Accept(const std::string& fileName) {
+bool FolderRecordingFilter::Accept(std::string_view fileName) {
     if (!IsRecordingName(fileName)) return false;
-    std::string baseName = BaseNameOf(fileName);
+    const std::string_view baseName = BaseNameView(fileName);
     if (baseName == lastBaseName_) return false;
-    lastBaseName_ = std::move(baseName);
+    lastBaseName_.assign(baseName);
     return true;
 }
 

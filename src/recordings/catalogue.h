@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "annotations/annotation_store.h"
@@ -56,7 +57,7 @@ struct CRecListData {
 // with one base name (one recording with several extensions) only the first.
 class FolderRecordingFilter {
   public:
-    bool Accept(const std::string& fileName);
+    bool Accept(std::string_view fileName);
 
   private:
     std::string lastBaseName_;
