@@ -187,6 +187,8 @@ bool CatalogueScanner::ScanSubfolder(const std::string& folder, int depth, int p
 
 void CatalogueScanner::RemoveEmptyFolders() const {
     for (const EmptyFolder& empty : emptyFolders_) {
+        // The chosen folder itself is the user's: it is never removed.
+        if (empty.folder.empty()) continue;
         // Nothing left to annotate: the folder's database and the folder itself go. Removing
         // the folder fails harmlessly when other files remain in it. The folder is reached again
         // one component at a time without following a link, and only when it is still the
@@ -209,11 +211,7 @@ void CatalogueScanner::RemoveEmptyFolders() const {
         if (fd >= 0 && ::fstat(fd, &info) == 0 && info.st_dev == empty.device &&
             info.st_ino == empty.inode) {
             ::unlinkat(fd, kInfoFileName, 0);
-            if (empty.folder.empty()) {
-                ::rmdir(root_.c_str());
-            } else {
-                ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR);
-            }
+            ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR);
         }
         if (fd >= 0) ::close(fd);
         if (parentFd >= 0) ::close(parentFd);
@@ -343,7 +341,9 @@ CatalogueScan CatalogueScanner::ScanCatalogue() {
     result_.rootListed = ScanSubfolder("", 0);
     FillCatalogueEntries();
     // Another camera's card keeps what that camera wrote: nothing on it is removed or created.
-    if (!options_.readOnly && !result_.foreignCard) {
+    // A tree without a single recording of ours is no card of ours (a fresh card before its
+    // first recording, a home folder chosen by mistake): nothing in it is ours to tidy either.
+    if (!options_.readOnly && !result_.foreignCard && !collected_.empty()) {
         RemoveEmptyFolders();
         KeepAnnotations();
     }

@@ -158,12 +158,50 @@ TEST_F(CatalogueTest, FoldersLeftWithoutRecordingsAreRemoved) {
     EXPECT_TRUE(fs::exists(dir / "parent/17characters_long"));
 }
 
-TEST_F(CatalogueTest, RootWithOnlyInfoIsRemoved) {
+TEST_F(CatalogueTest, TreesWithoutOurRecordingsAreLeftAsTheyAre) {
+    const std::vector<std::vector<std::string>> trees = {
+        // A root holding nothing but its info.
+        {"info"},
+        // A fresh card before its first recording.
+        {"NORMAL/", "EVENT/", "info", "NORMAL/info"},
+        // A home folder chosen by mistake.
+        {"Documents/", "Downloads/", "Music/info", ".config/app/settings.ini", "Videos/clip.mp4",
+         "Videos/holiday/", "Pictures/2024/03/15/", "notes.txt"},
+    };
+    for (const auto& tree : trees) {
+        SCOPED_TRACE(tree.front());
+        test::TempDir home;
+        for (const std::string& path : tree) {
+            if (path.back() == '/') {
+                fs::create_directories(home / path);
+            } else {
+                WriteFile(home / path, path == "info" || path.ends_with("/info") ? "" : "text");
+            }
+        }
+        const std::string before = TreeHash(home.path());
+        ScanOptions options;
+        options.generation = 100;
+        const CatalogueScan scan = ScanCatalogue(home.path(), options);
+        EXPECT_TRUE(scan.rootListed);
+        EXPECT_TRUE(scan.entries.empty());
+        ASSERT_TRUE(fs::exists(home.path()));
+        EXPECT_EQ(TreeHash(home.path()), before);
+    }
+}
+
+TEST_F(CatalogueTest, TheChosenFolderIsNeverRemoved) {
+    // A card of ours: its empty folders go, the chosen folder stays whatever it holds.
+    Add("NORMAL/20100101_000000_I1.mp4");
+    fs::create_directories(dir / "EVENT");
     Add("info");
     const CatalogueScan scan = Scan();
-    EXPECT_TRUE(scan.rootListed);
-    EXPECT_TRUE(scan.entries.empty());
-    EXPECT_FALSE(fs::exists(dir.path()));
+    EXPECT_EQ(scan.entries.size(), 1u);
+    EXPECT_FALSE(fs::exists(dir / "EVENT"));
+    EXPECT_TRUE(fs::exists(dir / "info"));
+    fs::remove(dir / "NORMAL/20100101_000000_I1.mp4");
+    EXPECT_TRUE(Scan(200).entries.empty());
+    EXPECT_TRUE(fs::exists(dir / "NORMAL"));
+    EXPECT_TRUE(fs::exists(dir.path()));
 }
 
 TEST_F(CatalogueTest, ReadOnlyScanListsAndChangesNothing) {

@@ -64,6 +64,26 @@ std::string Listing(const std::string& root) {
     return out;
 }
 
+TEST_F(CliTest, ScanLeavesTreesWithoutOurRecordingsAsTheyAre) {
+    // Folders only, as a fresh card has them; and a home folder chosen by mistake.
+    for (const char* folder : {"fresh/NORMAL", "fresh/EVENT", "fresh/EVENT/sub", "home/Documents",
+                               "home/Downloads", "home/Videos/holiday"}) {
+        fs::create_directories(dir / folder);
+    }
+    Add("home/Music/info");
+    nv::test::WriteFile(dir / "home/Videos/clip.mp4", "video");
+    nv::test::WriteFile(dir / "home/.config/app.ini", "[a]");
+    for (const char* tree : {"fresh", "home"}) {
+        SCOPED_TRACE(tree);
+        const std::string before = Listing(dir / tree);
+        const Result scan = RunCli({"scan", dir / tree});
+        EXPECT_EQ(scan.status, 0);
+        EXPECT_EQ(scan.out, "");
+        ASSERT_TRUE(fs::exists(dir / tree));
+        EXPECT_EQ(Listing(dir / tree), before);
+    }
+}
+
 TEST_F(CliTest, OtherCamerasCardsListFamilyAndChannelsAndStayUntouched) {
     const std::string card = dir / "card";
     const Result gen = nv::test::Run({NV_GEN, "foreign-card", card, "--family", "all"});
