@@ -176,6 +176,11 @@ TEST(MediaCli, SetupAndTimeRefuseValuesTheRecorderCannotTake) {
         {"setup write " + folder + " RESOLUTION=3", 2},
         {"setup write " + folder + " SHOCK_SENSITIVITY_X=11", 2},
         {"setup write " + folder + " BEEP=2 SPK_VOLUME=5", 2},
+        // setup.cfg has no line for these, and its product name line is fixed.
+        {"setup write " + folder + " PARKING_MODE=0", 2},
+        {"setup write " + folder + " SPK_VOLUME=5 CHANNEL=2", 2},
+        {"setup write " + folder + " PARKING_SHOCK_SENSITIVITY_Z=1", 2},
+        {"setup write " + folder + " PRODUCT_NAME=mine", 2},
         {"time write " + folder + " 99999 1 1 0 0 0", 2},
         {"time write " + folder + " 1999 12 31 23 59 59", 2},
         {"time write " + folder + " 2100 1 1 0 0 0", 2},
