@@ -210,7 +210,11 @@ void CatalogueScanner::RemoveEmptyFolders() const {
         struct stat info {};
         if (fd >= 0 && ::fstat(fd, &info) == 0 && info.st_dev == empty.device &&
             info.st_ino == empty.inode) {
-            ::unlinkat(fd, kInfoFileName, 0);
+            // Bookmarks and memos of files named otherwise than ours are no recording's rows
+            // to sweep: an "info" holding them stays, and so does its folder.
+            if (!HoldsFileAnnotations(ScanInfoPath(root_, empty.folder))) {
+                ::unlinkat(fd, kInfoFileName, 0);
+            }
             ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR);
         }
         if (fd >= 0) ::close(fd);
@@ -366,7 +370,26 @@ std::string ScanFolderOf(const std::string& folderPath) {
     return std::string(rest.substr(from));
 }
 
+// YYYYMMDD_hhmmss_K1.ext: a name the recorder writes, whose start and kind it gives.
+bool IsRecorderPatternName(const std::string& name) {
+    const auto digits = [&name](std::size_t from, std::size_t count) {
+        return std::all_of(name.begin() + std::ptrdiff_t(from),
+                           name.begin() + std::ptrdiff_t(from + count),
+                           [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return IsRecordingName(name) && name.size() == kRecordingNameLength && digits(0, 8) &&
+           name[8] == '_' && digits(9, 6) && name[15] == '_';
+}
+
 }  // namespace
+
+AnnotationKey AnnotationKeyOf(const RecordingEntry& entry) {
+    // Scan entries of the recorder's own keep no file name.
+    if (entry.fileName.empty() || (entry.family.empty() && IsRecorderPatternName(entry.fileName))) {
+        return AnnotationKey(entry.recId);
+    }
+    return AnnotationKey::ForFile(EscapeName(entry.fileName));
+}
 
 bool FolderRecordingFilter::Accept(std::string_view fileName) {
     if (!IsRecordingName(fileName)) return false;
@@ -401,13 +424,7 @@ std::optional<RecordingEntry> SingleFileEntry(const std::string& path, std::stri
     *root = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
 
-    const auto digits = [&name](std::size_t from, std::size_t count) {
-        return std::all_of(name.begin() + std::ptrdiff_t(from),
-                           name.begin() + std::ptrdiff_t(from + count),
-                           [](char c) { return c >= '0' && c <= '9'; });
-    };
-    const bool recorderName = IsRecordingName(name) && name.size() == kRecordingNameLength &&
-                              digits(0, 8) && name[8] == '_' && digits(9, 6) && name[15] == '_';
+    const bool recorderName = IsRecorderPatternName(name);
     // Another camera's name gives its start and kind too; its folders may tell the kind, read
     // as a scan of the card reads them.
     const std::optional<ForeignName> foreign =

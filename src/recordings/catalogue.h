@@ -117,6 +117,11 @@ struct CatalogueScan {
 // editor leaves there: when the clip was made), or 0 when there is none.
 std::optional<RecordingEntry> SingleFileEntry(const std::string& path, std::string* root);
 
+// The rows of an entry's bookmarks and memo, for the viewer and the command line alike: a
+// recording named as the recorder names them by its identifier; any other file (another camera's
+// channel files by camera 1's) by its name.
+AnnotationKey AnnotationKeyOf(const RecordingEntry& entry);
+
 CatalogueScan ScanCatalogue(const std::string& root, const ScanOptions& options = {},
                             const ScanObserver& observer = {});
 

@@ -13,7 +13,7 @@
 #include "annotations/annotation_store.h"
 #include "base/app_paths.h"
 #include "media/playback_engine.h"
-#include "recordings/recording_name.h"
+#include "recordings/catalogue.h"
 #include "report/report_writer.h"
 #include "telemetry/foreign_telemetry.h"
 #include "telemetry/telemetry_model.h"
@@ -104,12 +104,12 @@ int RunReportJob(const ReportJob& job) {
     if (job.memo) {
         memo = job.memo->toStdString();
     } else {
-        AnnotationStore store;
-        const std::string name = file.fileName().toStdString();
-        store.LoadAnnotations(WithTrailingSlash(file.absolutePath().toStdString()), std::string(),
-                              RecIdOf(name), duration);
-        memo = store.memo();
-        store.CloseAnnotations();
+        // The memo the viewer keeps for the file, read without creating or changing anything.
+        std::string root;
+        if (const std::optional<RecordingEntry> entry =
+                SingleFileEntry(file.absoluteFilePath().toStdString(), &root)) {
+            memo = ReadStoredAnnotations(root, std::string(), AnnotationKeyOf(*entry)).memo;
+        }
     }
     engine.Stop();
     engine.Close();

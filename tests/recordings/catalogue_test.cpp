@@ -450,6 +450,47 @@ TEST_F(CatalogueTest, AFileOpenedByItselfTakesTheKindItsScanGives) {
     }
 }
 
+TEST_F(CatalogueTest, AnnotationsAreKeyedByIdentifierOrByFileName) {
+    AddVideo("card/NORMAL/20100101_000000_I1.mp4");
+    AddVideo("card/clip.mp4");
+    AddVideo("card/Movie/2024_0315_173951_0012F.MP4");
+    AddVideo("card/Movie/2024_0315_173952_0013R.MP4");
+    std::string root;
+    const auto own = SingleFileEntry(dir / "card/NORMAL/20100101_000000_I1.mp4", &root);
+    ASSERT_TRUE(own);
+    EXPECT_FALSE(AnnotationKeyOf(*own).byFileName());
+    EXPECT_DOUBLE_EQ(AnnotationKeyOf(*own).recId, 100101000000);
+    EXPECT_EQ(AnnotationKeyOf(*SingleFileEntry(dir / "card/clip.mp4", &root)).fileName, "clip.mp4");
+    EXPECT_EQ(
+        AnnotationKeyOf(*SingleFileEntry(dir / "card/Movie/2024_0315_173952_0013R.MP4", &root))
+            .fileName,
+        "2024_0315_173952_0013R.MP4");
+    // In a scan, a recording of channel files is keyed by camera 1's file, as the file opened
+    // by itself is.
+    ScanOptions options;
+    options.readOnly = true;
+    const CatalogueScan scan = ScanCatalogue(dir / "card", options);
+    ASSERT_EQ(scan.entries.size(), 2u);  // a clip of any name is no card's recording
+    EXPECT_FALSE(AnnotationKeyOf(scan.entries[0]).byFileName());
+    EXPECT_EQ(AnnotationKeyOf(scan.entries[1]).fileName, "2024_0315_173951_0012F.MP4");
+}
+
+TEST_F(CatalogueTest, AnEmptyFoldersInfoHoldingFileAnnotationsStays) {
+    Add("NORMAL/20100101_000000_I1.mp4");
+    Add("clips/info");
+    fs::remove(dir / "clips/info");
+    {
+        AnnotationStore store;
+        ASSERT_TRUE(store.LoadAnnotations(root(), "clips/", AnnotationKey::ForFile("gone.mp4"), 9));
+        ASSERT_EQ(store.SaveMemo("kept"), 1);
+    }
+    Add("other/info");
+    Scan();
+    EXPECT_FALSE(fs::exists(dir / "other"));
+    EXPECT_EQ(Rows(dir / "clips/info", "SELECT * FROM velmora_tbl_file_memo"),
+              (Table{{"gone.mp4", "kept"}}));
+}
+
 // ---- With annotations
 
 constexpr double k0101 = 100101000000;  // 20100101_000000
