@@ -95,7 +95,7 @@ TEST(MediaCli, UnwritableOutputFailsEveryCommand) {
     test::TempDir dir;
     test::WriteFile(dir / "setup.cfg", "SPK Vol : 2\r\n");
     test::WriteFile(dir / "card/20100101_000000_I1.mp4", "");
-    ASSERT_EQ(Cli("bookmark add " + Quoted(dir / "card/20100101_000000_I1.mp4") + " 3").status, 0);
+    ASSERT_EQ(Cli("bookmark add " + Quoted(dir / "card/20100101_000000_I1.mp4") + " 5").status, 0);
     const std::string commands[] = {
         "info " + file,
         "records " + file,
