@@ -28,8 +28,11 @@ RecordingDurationProbe& DurationProbe() {
     return probe;
 }
 
-// The viewer's bookmarks sit in slots of this many seconds: it shows and offers no other.
+// The graph window's bookmark pins, the only bookmarks the viewer shows: every 5 seconds from 5
+// up to 2 before the end of the timeline, on a timeline of more than 15 positions.
 constexpr int kBookmarkStep = 5;
+constexpr int kFewestPinnedSlots = 16;
+constexpr int kPinsEndBefore = 2;
 
 struct RecordingFile {
     std::string folder;  // the recording's folder with a trailing "/"
@@ -141,15 +144,21 @@ int RunBookmark(const cli::Args& args) {
     if (remove && !present) {
         return cli::fail("no bookmark at second " + args[2] + "; nothing removed");
     }
-    if (add && position % kBookmarkStep != 0) {
-        const int below = position - position % kBookmarkStep;
-        return cli::fail("the viewer's bookmarks are " + std::to_string(kBookmarkStep) +
-                         "-second slots: second " + args[2] + " is none (" + std::to_string(below) +
-                         " and " + std::to_string(below + kBookmarkStep) + " are); nothing stored");
+    if (add && (position % kBookmarkStep != 0 || position == 0)) {
+        const int below = std::max(kBookmarkStep, position - position % kBookmarkStep);
+        const std::string near =
+            position < kBookmarkStep
+                ? std::to_string(below) + " is"
+                : std::to_string(below) + " and " + std::to_string(below + kBookmarkStep) + " are";
+        return cli::fail("the viewer's bookmarks are at every " + std::to_string(kBookmarkStep) +
+                         " seconds from " + std::to_string(kBookmarkStep) + ": second " + args[2] +
+                         " is none of them (" + near + "); nothing stored");
     }
-    if (add && slots && position >= *slots) {
-        return cli::fail("second " + args[2] + " lies beyond the recording's timeline (" +
-                         std::to_string(*slots) + " positions)");
+    if (add && slots && (*slots < kFewestPinnedSlots || position > *slots - kPinsEndBefore)) {
+        return cli::fail("second " + args[2] +
+                         " lies beyond the bookmarks the viewer shows on this recording's "
+                         "timeline (" +
+                         std::to_string(*slots) + " positions); nothing stored");
     }
     if (add && present) {
         // Like the graph window: a position is added only where no bookmark is.

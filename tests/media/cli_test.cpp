@@ -164,6 +164,32 @@ TEST(MediaCli, TelemetryErrorIsOneLineNamingTheFileOnce) {
     }
 }
 
+TEST(MediaCli, BookmarksGoOnlyWhereTheGraphWindowShowsThem) {
+    // Pins every 5 s from 5 up to 2 s before the end, on a timeline of more than 15 seconds.
+    test::TempDir dir;
+    const struct {
+        int seconds;
+        int second;
+        int status;
+    } cases[] = {{20, 5, 0}, {20, 15, 0}, {20, 18, 1}, {20, 20, 1}, {22, 20, 0}, {15, 5, 1}};
+    for (const auto& c : cases) {
+        const std::string name = "20100101_0000" + std::to_string(10 + c.seconds) + "_I1.mp4";
+        const std::string file = dir / name;
+        if (!std::filesystem::exists(file)) {
+            recgen::RecordingSpec spec = test::Spec(1, recgen::Audio::None);
+            spec.width = 64;
+            spec.height = 36;
+            spec.fps = 5;
+            spec.durationMs = c.seconds * 1000;
+            std::string error;
+            ASSERT_TRUE(recgen::WriteRecording(spec, file, &error)) << error;
+        }
+        const std::string args = "bookmark add " + Quoted(file) + " " + std::to_string(c.second);
+        SCOPED_TRACE(args);
+        EXPECT_EQ(Cli(args).status, c.status);
+    }
+}
+
 TEST(MediaCli, SetupAndTimeRefuseValuesTheRecorderCannotTake) {
     test::TempDir dir;
     const std::string folder = Quoted(dir.path());

@@ -237,6 +237,7 @@ TEST_F(CliTest, BadArgumentsFailWithoutOutput) {
         // The viewer's bookmarks are 5-second slots; only a stored one can be removed.
         {{"bookmark", "add", file, "7"}, 1},
         {{"bookmark", "add", file, "4"}, 1},
+        {{"bookmark", "add", file, "0"}, 1},
         {{"bookmark", "remove", file, "10"}, 1},
         {{"memo", "put", file, "x"}, 2},
         {{"bookmark", "add", file, "-3"}, 1},
