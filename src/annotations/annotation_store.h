@@ -39,7 +39,9 @@ int BookmarkSlotCount(int durationSec);
 // Whose rows a recording's bookmarks and memo are: a recording named as the recorder names them
 // by its identifier, in the recorder's tables; any other file by its name, in our own tables.
 struct AnnotationKey {
-    AnnotationKey(double recordingId = 0) : recId(recordingId) {}  // NOLINT: a recording's id
+    // A recording of the recorder is keyed by its identifier alone.
+    AnnotationKey(double recordingId = 0)
+        : recId(recordingId) {}  // NOLINT(google-explicit-constructor)
     static AnnotationKey ForFile(std::string name) {
         AnnotationKey key;
         key.fileName = std::move(name);
