@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -14,16 +16,57 @@ namespace nv {
 
 namespace {
 
-constexpr const char* kSelectMemo = "SELECT * from velmora_tbl_rec_memo WHERE RecId = ?";
-constexpr const char* kInsertMemo =
-    "INSERT INTO velmora_tbl_rec_memo ( RecId, RecMemo ) VALUES ( ?, '' )";
-constexpr const char* kSelectBookmarks = "SELECT * from velmora_tbl_rec_bookmark WHERE RecId = ?";
 constexpr const char* kCreateBookmarkTable =
     "CREATE TABLE velmora_tbl_rec_bookmark ( RecId VARCHAR(14), TimeIndex VARCHAR(3) NOT NULL, "
     "ReadId VARCHAR(12) )";
 constexpr const char* kCreateMemoTable =
     "CREATE TABLE velmora_tbl_rec_memo ( RecId VARCHAR(14), RecMemo VARCHAR(300), ReadId "
     "VARCHAR(12) )";
+
+// The statements on one kind of key; column 1 of a memo row is the memo, of a bookmark row the
+// position.
+struct KeyStatements {
+    const char* selectMemo;
+    const char* insertMemo;
+    const char* updateMemo;  // memo, key
+    const char* selectBookmarks;
+    const char* insertBookmark;  // key, position
+    const char* deleteBookmark;  // key, position
+};
+
+constexpr KeyStatements kRecordingStatements = {
+    "SELECT * from velmora_tbl_rec_memo WHERE RecId = ?",
+    "INSERT INTO velmora_tbl_rec_memo ( RecId, RecMemo ) VALUES ( ?, '' )",
+    "UPDATE velmora_tbl_rec_memo SET RecMemo = ? WHERE RecId = ?",
+    "SELECT * from velmora_tbl_rec_bookmark WHERE RecId = ?",
+    "INSERT INTO velmora_tbl_rec_bookmark ( RecId, TimeIndex, ReadId ) VALUES ( ?, ?, '' )",
+    "DELETE FROM velmora_tbl_rec_bookmark WHERE RecId = ? AND TimeIndex = ?",
+};
+
+constexpr KeyStatements kFileStatements = {
+    "SELECT * from velmora_tbl_file_memo WHERE FileName = ?",
+    "INSERT INTO velmora_tbl_file_memo ( FileName, RecMemo ) VALUES ( ?, '' )",
+    "UPDATE velmora_tbl_file_memo SET RecMemo = ? WHERE FileName = ?",
+    "SELECT * from velmora_tbl_file_bookmark WHERE FileName = ?",
+    "INSERT INTO velmora_tbl_file_bookmark ( FileName, TimeIndex ) VALUES ( ?, ? )",
+    "DELETE FROM velmora_tbl_file_bookmark WHERE FileName = ? AND TimeIndex = ?",
+};
+
+constexpr const char* kCreateFileTables[] = {
+    "CREATE TABLE IF NOT EXISTS velmora_tbl_file_bookmark ( FileName TEXT NOT NULL, TimeIndex "
+    "VARCHAR(3) NOT NULL )",
+    "CREATE TABLE IF NOT EXISTS velmora_tbl_file_memo ( FileName TEXT NOT NULL, RecMemo "
+    "VARCHAR(300) )",
+};
+
+const KeyStatements& StatementsFor(bool byFileName) {
+    return byFileName ? kFileStatements : kRecordingStatements;
+}
+
+std::string KeyText(const AnnotationKey& key) {
+    return key.byFileName() ? key.fileName : FormatRecId(key.recId);
+}
+
 constexpr int kNotADatabase = 26;
 // Identifiers per UPDATE: well below SQLite's limit of bound values.
 constexpr std::size_t kMarkChunk = 500;
@@ -80,6 +123,16 @@ void MarkChunk(CppSQLite3DB& db, const char* table, const std::string& generatio
 }  // namespace
 
 std::string FormatRecId(double recId) {
+    // Every identifier read from a name is a whole number of at most 12 digits: written without
+    // the cost of formatting a floating-point number, as "%012.0f" writes it.
+    if (recId >= 0 && !std::signbit(recId) && recId < 1e12 && recId == std::floor(recId)) {
+        auto value = static_cast<std::uint64_t>(recId);
+        std::string text(12, '0');
+        for (std::size_t i = text.size(); i-- > 0 && value > 0; value /= 10) {
+            text[i] = static_cast<char>('0' + value % 10);
+        }
+        return text;
+    }
     const int length = std::snprintf(nullptr, 0, "%012.0f", recId);
     std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
     std::snprintf(text.data(), text.size() + 1, "%012.0f", recId);
@@ -100,6 +153,64 @@ int BookmarkSlotCount(int durationSec) {
     return durationSec >= 1 ? durationSec : kShortRecordingSlots;
 }
 
+StoredAnnotations ReadStoredAnnotations(const std::string& root, const std::string& folder,
+                                        const AnnotationKey& key, int busyTimeoutMs) {
+    StoredAnnotations stored;
+    const std::string path = root + folder + kInfoFileName;
+    if (!IsRegularFile(path)) return stored;
+    const KeyStatements& sql = StatementsFor(key.byFileName());
+    const std::string keyText = KeyText(key);
+    CppSQLite3DB db;
+    db.setBusyTimeout(busyTimeoutMs);
+    try {
+        db.openReadOnly(path);
+        // A file that never had a row of this kind has no table for it: nothing stored.
+        try {
+            CppSQLite3Query memoRow = db.query(sql.selectMemo, {keyText});
+            if (!memoRow.atEnd()) stored.memo = memoRow.columnText(1);
+        } catch (const CppSQLite3Exception& error) {
+            if (error.code() != 1) throw;
+        }
+        std::set<int> positions;
+        try {
+            for (CppSQLite3Query row = db.query(sql.selectBookmarks, {keyText}); !row.atEnd();
+                 row.step()) {
+                positions.insert(TextToInt(row.columnText(1)));
+            }
+        } catch (const CppSQLite3Exception& error) {
+            if (error.code() != 1) throw;
+        }
+        stored.bookmarks.assign(positions.begin(), positions.end());
+        stored.read = true;
+    } catch (const CppSQLite3Exception&) {
+        stored = {};
+    }
+    CloseQuietly(db);
+    return stored;
+}
+
+bool HoldsFileAnnotations(const std::string& path) {
+    if (!IsRegularFile(path)) return false;
+    CppSQLite3DB db;
+    db.setBusyTimeout(0);
+    bool holds = false;
+    try {
+        db.openReadOnly(path);
+        for (const char* table : {kFileMemoTable, kFileBookmarkTable}) {
+            try {
+                holds =
+                    holds || !db.query(std::string("SELECT 1 FROM ") + table + " LIMIT 1").atEnd();
+            } catch (const CppSQLite3Exception& error) {
+                // No such table says nothing is there; a busy or locked file may hold them.
+                holds = holds || error.code() == 5 || error.code() == 6;
+            }
+        }
+    } catch (const CppSQLite3Exception&) {
+    }
+    CloseQuietly(db);
+    return holds;
+}
+
 // ---- AnnotationStore
 
 AnnotationStore::AnnotationStore(int busyTimeoutMs) {
@@ -107,11 +218,13 @@ AnnotationStore::AnnotationStore(int busyTimeoutMs) {
 }
 
 bool AnnotationStore::LoadAnnotations(const std::string& root, const std::string& folder,
-                                      double recId, int durationSec, InfoWrites writes) {
+                                      const AnnotationKey& key, int durationSec,
+                                      InfoWrites writes) {
     const std::string path = root + folder + kInfoFileName;
     path_ = path;
     storeDeferred_ = false;
-    recIdText_ = FormatRecId(recId);
+    byFileName_ = key.byFileName();
+    keyText_ = KeyText(key);
     memo_.clear();
     flags_.reset();
     bool ready = true;
@@ -120,12 +233,14 @@ bool AnnotationStore::LoadAnnotations(const std::string& root, const std::string
     // damaged database would be, moved aside.
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return false;
-    if (writes == InfoWrites::kOnFirstStore) {
+    const KeyStatements& sql = StatementsFor(byFileName_);
+    // Files named otherwise than the recorder's are annotated only on the user's word.
+    if (writes == InfoWrites::kOnFirstStore || byFileName_) {
         storeDeferred_ = true;
         if (IsRegularFile(path)) {
             try {
-                db_.open(path, /*create=*/false);
-                CppSQLite3Query memoRow = db_.query(kSelectMemo, {recIdText_});
+                db_.openReadOnly(path);
+                CppSQLite3Query memoRow = db_.query(sql.selectMemo, {keyText_});
                 if (!memoRow.atEnd()) memo_ = memoRow.columnText(1);
             } catch (const CppSQLite3Exception&) {
                 memo_.clear();
@@ -138,10 +253,10 @@ bool AnnotationStore::LoadAnnotations(const std::string& root, const std::string
     }
     try {
         db_.open(path);
-        CppSQLite3Query memoRow = db_.query(kSelectMemo, {recIdText_});
+        CppSQLite3Query memoRow = db_.query(sql.selectMemo, {keyText_});
         if (memoRow.atEnd()) {
             memoRow.release();
-            db_.query(kInsertMemo, {recIdText_});
+            db_.query(sql.insertMemo, {keyText_});
         } else {
             memo_ = memoRow.columnText(1);
         }
@@ -164,9 +279,13 @@ bool AnnotationStore::RecoverAnnotations(int errorCode, const std::string& path)
             std::filesystem::remove(path, ignored);
             db_.open(path);
         }
-        db_.query(kCreateBookmarkTable);
-        db_.query(kCreateMemoTable);
-        db_.query(kInsertMemo, {recIdText_});
+        if (byFileName_) {
+            for (const char* create : kCreateFileTables) db_.query(create);
+        } else {
+            db_.query(kCreateBookmarkTable);
+            db_.query(kCreateMemoTable);
+        }
+        db_.query(StatementsFor(byFileName_).insertMemo, {keyText_});
         return true;
     } catch (const CppSQLite3Exception&) {
         return false;
@@ -176,12 +295,17 @@ bool AnnotationStore::RecoverAnnotations(int errorCode, const std::string& path)
 bool AnnotationStore::ReadyForStore() {
     if (!storeDeferred_) return true;
     CloseQuietly(db_);
+    const KeyStatements& sql = StatementsFor(byFileName_);
     try {
         db_.open(path_);
-        CppSQLite3Query memoRow = db_.query(kSelectMemo, {recIdText_});
+        // Our own tables are made beside whatever the file holds, the recorder's tables included.
+        if (byFileName_) {
+            for (const char* create : kCreateFileTables) db_.query(create);
+        }
+        CppSQLite3Query memoRow = db_.query(sql.selectMemo, {keyText_});
         if (memoRow.atEnd()) {
             memoRow.release();
-            db_.query(kInsertMemo, {recIdText_});
+            db_.query(sql.insertMemo, {keyText_});
         }
     } catch (const CppSQLite3Exception& error) {
         if (!RecoverAnnotations(error.code(), path_)) return false;
@@ -197,8 +321,9 @@ void AnnotationStore::ReadBookmarkFlags(int durationSec) {
         return;
     }
     try {
-        for (CppSQLite3Query row = db_.query(kSelectBookmarks, {recIdText_}); !row.atEnd();
-             row.step()) {
+        for (CppSQLite3Query row =
+                 db_.query(StatementsFor(byFileName_).selectBookmarks, {keyText_});
+             !row.atEnd(); row.step()) {
             const int position = TextToInt(row.columnText(1));
             if (position >= 0 && static_cast<std::size_t>(position) < flags_->size()) {
                 (*flags_)[static_cast<std::size_t>(position)] = 1;
@@ -210,10 +335,16 @@ void AnnotationStore::ReadBookmarkFlags(int durationSec) {
 }
 
 std::optional<std::vector<int>> AnnotationStore::ReadBookmarkPositions() {
+    // Nothing opened (no "info" yet): nothing stored.
+    if (!db_.isOpen()) {
+        if (storeDeferred_ && !IsRegularFile(path_)) return std::vector<int>();
+        return std::nullopt;
+    }
     try {
         std::set<int> positions;
-        for (CppSQLite3Query row = db_.query(kSelectBookmarks, {recIdText_}); !row.atEnd();
-             row.step()) {
+        for (CppSQLite3Query row =
+                 db_.query(StatementsFor(byFileName_).selectBookmarks, {keyText_});
+             !row.atEnd(); row.step()) {
             positions.insert(TextToInt(row.columnText(1)));
         }
         return std::vector<int>(positions.begin(), positions.end());
@@ -225,9 +356,7 @@ std::optional<std::vector<int>> AnnotationStore::ReadBookmarkPositions() {
 int AnnotationStore::AddBookmark(int position) {
     if (!ReadyForStore()) return 0;
     try {
-        db_.query(
-            "INSERT INTO velmora_tbl_rec_bookmark ( RecId, TimeIndex, ReadId ) VALUES ( ?, ?, '' )",
-            {recIdText_, FormatTimeIndex(position)});
+        db_.query(StatementsFor(byFileName_).insertBookmark, {keyText_, FormatTimeIndex(position)});
     } catch (const CppSQLite3Exception&) {
         return 0;
     }
@@ -242,8 +371,8 @@ int AnnotationStore::RemoveBookmark(int position) {
     if (!(storeDeferred_ && !IsRegularFile(path_))) {
         if (!ReadyForStore()) return 0;
         try {
-            db_.query("DELETE FROM velmora_tbl_rec_bookmark WHERE RecId = ? AND TimeIndex = ?",
-                      {recIdText_, FormatTimeIndex(position)});
+            db_.query(StatementsFor(byFileName_).deleteBookmark,
+                      {keyText_, FormatTimeIndex(position)});
         } catch (const CppSQLite3Exception&) {
             return 0;
         }
@@ -257,8 +386,7 @@ int AnnotationStore::RemoveBookmark(int position) {
 int AnnotationStore::SaveMemo(const std::string& text) {
     if (!ReadyForStore()) return 0;
     try {
-        db_.query("UPDATE velmora_tbl_rec_memo SET RecMemo = ? WHERE RecId = ?",
-                  {text, recIdText_});
+        db_.query(StatementsFor(byFileName_).updateMemo, {text, keyText_});
     } catch (const CppSQLite3Exception&) {
         return 0;
     }

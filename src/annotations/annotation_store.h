@@ -20,6 +20,10 @@ namespace nv {
 inline constexpr const char* kBookmarkTable = "velmora_tbl_rec_bookmark";
 inline constexpr const char* kMemoTable = "velmora_tbl_rec_memo";
 inline constexpr const char* kInfoFileName = "info";
+// Tables of our own, in the same "info", for files not named as the recorder names its
+// recordings: keyed by the file's name, never seen by the recorder's tables or their sweep.
+inline constexpr const char* kFileBookmarkTable = "velmora_tbl_file_bookmark";
+inline constexpr const char* kFileMemoTable = "velmora_tbl_file_memo";
 // Slots of the timeline of a recording shorter than one second (read as a percentage).
 inline constexpr int kShortRecordingSlots = 100;
 
@@ -31,6 +35,37 @@ std::string FormatTimeIndex(int position);
 std::int32_t ScanGeneration();
 // Number of bookmark flags of a recording: one per second, or 100 when shorter than a second.
 int BookmarkSlotCount(int durationSec);
+
+// Whose rows a recording's bookmarks and memo are: a recording named as the recorder names them
+// by its identifier, in the recorder's tables; any other file by its name, in our own tables.
+struct AnnotationKey {
+    // A recording of the recorder is keyed by its identifier alone.
+    AnnotationKey(double recordingId = 0)
+        : recId(recordingId) {}  // NOLINT(google-explicit-constructor)
+    static AnnotationKey ForFile(std::string name) {
+        AnnotationKey key;
+        key.fileName = std::move(name);
+        return key;
+    }
+    bool byFileName() const { return !fileName.empty(); }
+
+    double recId = 0;
+    std::string fileName;
+};
+
+// What is stored for one recording, read without changing anything on the disk.
+struct StoredAnnotations {
+    bool read = false;  // false: the "info" is missing or could not be read (nothing stored)
+    std::string memo;
+    std::vector<int> bookmarks;  // ascending, without repeats
+};
+// Reads root + folder + "info" without creating or changing any file: a folder without one
+// gives nothing stored.
+StoredAnnotations ReadStoredAnnotations(const std::string& root, const std::string& folder,
+                                        const AnnotationKey& key,
+                                        int busyTimeoutMs = kDefaultBusyTimeoutMs);
+// True when the "info" at path holds bookmarks or memos of files keyed by name.
+bool HoldsFileAnnotations(const std::string& path);
 
 // When a recording's "info" may be written: at once (a card's recording), or only when the user
 // stores a bookmark or a memo (a file opened by itself, whose folder is not ours to change).
@@ -47,9 +82,11 @@ class AnnotationStore {
     // the memo and the bookmark flags. Never throws: when nothing can be read the memo is
     // empty, there are no flags and the result is false.
     // With kOnFirstStore an "info" that is there is only read, a missing one stays missing,
-    // and either is made ready as above by the first bookmark or memo stored.
-    bool LoadAnnotations(const std::string& root, const std::string& folder, double recId,
-                         int durationSec, InfoWrites writes = InfoWrites::kAtLoad);
+    // and either is made ready as above by the first bookmark or memo stored. A file keyed by
+    // name is always loaded so.
+    bool LoadAnnotations(const std::string& root, const std::string& folder,
+                         const AnnotationKey& key, int durationSec,
+                         InfoWrites writes = InfoWrites::kAtLoad);
     // 1 on success, 0 on a database error (flags unchanged).
     int AddBookmark(int position);
     int RemoveBookmark(int position);
@@ -73,7 +110,8 @@ class AnnotationStore {
     void ReadBookmarkFlags(int durationSec);
 
     CppSQLite3DB db_;
-    std::string recIdText_;
+    bool byFileName_ = false;
+    std::string keyText_;  // the identifier as stored, or the file's name
     std::string path_;
     bool storeDeferred_ = false;
     std::string memo_;

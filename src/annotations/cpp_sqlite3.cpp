@@ -205,6 +205,19 @@ void CppSQLite3DB::open(const std::string& path, bool create) {
     }
 }
 
+void CppSQLite3DB::openReadOnly(const std::string& path) {
+    close();
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK) {
+        const CppSQLite3Exception error(rc, ErrorText(db));
+        sqlite3_close(db);
+        throw error;
+    }
+    db_ = db;
+    sqlite3_busy_timeout(db_, busyTimeoutMs_);
+}
+
 void CppSQLite3DB::close() {
     if (!db_) return;
     const int rc = sqlite3_close(db_);

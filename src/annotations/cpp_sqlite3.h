@@ -78,6 +78,9 @@ class CppSQLite3DB {
 
     // Opens the database file; with create, a missing file is made (as an empty database).
     void open(const std::string& path, bool create = true);
+    // Opens an existing database for reading only: nothing on the disk changes, and no journal
+    // or other file is created beside it.
+    void openReadOnly(const std::string& path);
     void close();
     bool isOpen() const { return db_ != nullptr; }
 

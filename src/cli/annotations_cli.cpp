@@ -2,17 +2,21 @@
 // on the "info" file of the recording's folder, exactly as the viewer keeps them.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "annotations/annotation_store.h"
+#include "annotations/memo_length.h"
 #include "base/cli_registry.h"
 #include "cli/annotations_cli.h"
+#include "recordings/catalogue.h"
 #include "recordings/recording_name.h"
 
 namespace nv {
@@ -24,12 +28,18 @@ RecordingDurationProbe& DurationProbe() {
     return probe;
 }
 
+// The graph window's bookmark pins, the only bookmarks the viewer shows: every 5 seconds from 5
+// up to 2 before the end of the timeline, on a timeline of more than 15 positions.
+constexpr int kBookmarkStep = 5;
+constexpr int kFewestPinnedSlots = 16;
+constexpr int kPinsEndBefore = 2;
+
 struct RecordingFile {
-    std::string folder;  // the recording's folder with a trailing "/" (empty: the current one)
-    double recId = 0;
+    std::string folder;  // the recording's folder with a trailing "/"
+    AnnotationKey key;   // the rows the viewer keeps for the file
 };
 
-// The recording's folder and identifier, or an error message.
+// The recording's folder and key, as the viewer keys a file it lists, or an error message.
 bool ResolveRecording(const std::string& file, RecordingFile* recording, std::string* error) {
     struct stat info {};
     if (::stat(file.c_str(), &info) != 0) {
@@ -40,14 +50,12 @@ bool ResolveRecording(const std::string& file, RecordingFile* recording, std::st
         *error = "not a recording file: " + file;
         return false;
     }
-    const std::size_t slash = file.rfind('/');
-    const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
-    if (!IsRecordingName(name)) {
-        *error = "not a recording name (22 characters, such as 20101231_235959_E1.mp4): " + name;
+    const std::optional<RecordingEntry> entry = SingleFileEntry(file, &recording->folder);
+    if (!entry) {
+        *error = "not a recording file: " + file;
         return false;
     }
-    recording->folder = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
-    recording->recId = RecIdOf(name);
+    recording->key = AnnotationKeyOf(*entry);
     return true;
 }
 
@@ -61,6 +69,12 @@ bool ParsePosition(const std::string& text, int* position) {
     return true;
 }
 
+void PrintBookmarks(const std::vector<int>& positions, const std::optional<int>& slots) {
+    for (int p : positions) {
+        if (p >= 0 && (!slots || p < *slots)) std::printf("%d\n", p);
+    }
+}
+
 int RunMemo(const cli::Args& args) {
     const bool get = args.size() == 2 && args[0] == "get";
     const bool set = args.size() == 3 && args[0] == "set";
@@ -68,21 +82,29 @@ int RunMemo(const cli::Args& args) {
     RecordingFile recording;
     std::string error;
     if (!ResolveRecording(args[1], &recording, &error)) return cli::fail(error);
-    AnnotationStore store;
-    if (!store.LoadAnnotations(recording.folder, "", recording.recId, 0)) {
-        return cli::fail("cannot read the annotations in " + recording.folder + kInfoFileName);
-    }
-    if (set) {
-        // What is stored must be exactly what was given; the database holds UTF-8 text.
-        if (!IsWellFormedUtf8(args[2]))
-            return cli::fail("the memo is not UTF-8 text; nothing stored");
-        if (!store.SaveMemo(args[2])) {
-            return cli::fail("cannot store the memo in " + recording.folder + kInfoFileName);
+    const std::string info = recording.folder + kInfoFileName;
+    if (get) {
+        // Reading creates nothing: a folder without its "info" has no memo stored.
+        const StoredAnnotations stored = ReadStoredAnnotations(recording.folder, "", recording.key);
+        if (!stored.read && ::access(info.c_str(), F_OK) == 0) {
+            return cli::fail("cannot read the annotations in " + info);
         }
+        std::fwrite(stored.memo.data(), 1, stored.memo.size(), stdout);
+        std::fputc('\n', stdout);
         return cli::kExitOk;
     }
-    std::fwrite(store.memo().data(), 1, store.memo().size(), stdout);
-    std::fputc('\n', stdout);
+    // What is stored must be exactly what was given; the database holds UTF-8 text.
+    if (!IsWellFormedUtf8(args[2])) return cli::fail("the memo is not UTF-8 text; nothing stored");
+    if (const int length = MemoLength(args[2]); length > kMemoLimit) {
+        return cli::fail("the memo is " + std::to_string(length) + " long and the viewer keeps " +
+                         std::to_string(kMemoLimit) +
+                         " (a character outside ASCII counts 2); nothing stored");
+    }
+    AnnotationStore store;
+    if (!store.LoadAnnotations(recording.folder, "", recording.key, 0, InfoWrites::kOnFirstStore) ||
+        !store.SaveMemo(args[2])) {
+        return cli::fail("cannot store the memo in " + info);
+    }
     return cli::kExitOk;
 }
 
@@ -107,31 +129,51 @@ int RunBookmark(const cli::Args& args) {
                 std::min<std::int64_t>(*durationMs / 1000, std::numeric_limits<int>::max())));
         }
     }
-    if (add && slots && position >= *slots) {
-        return cli::fail("second " + args[2] + " lies beyond the recording's timeline (" +
-                         std::to_string(*slots) + " positions)");
-    }
-
-    AnnotationStore store;
     const std::string info = recording.folder + kInfoFileName;
-    if (!store.LoadAnnotations(recording.folder, "", recording.recId, slots ? *slots : 0)) {
-        return cli::fail("cannot read the annotations in " + info);
+    // Reading creates nothing: a folder without its "info" has no bookmark stored.
+    const StoredAnnotations stored = ReadStoredAnnotations(recording.folder, "", recording.key);
+    if (!stored.read && ::access(info.c_str(), F_OK) == 0) {
+        return cli::fail("cannot read the bookmarks in " + info);
     }
-    auto positions = store.ReadBookmarkPositions();
-    if (!positions) return cli::fail("cannot read the bookmarks in " + info);
-    const bool present =
-        std::find(positions->begin(), positions->end(), position) != positions->end();
-    if ((add && !present) || (remove && present)) {
+    if (list) {
+        PrintBookmarks(stored.bookmarks, slots);
+        return cli::kExitOk;
+    }
+    const bool present = std::find(stored.bookmarks.begin(), stored.bookmarks.end(), position) !=
+                         stored.bookmarks.end();
+    if (remove && !present) {
+        return cli::fail("no bookmark at second " + args[2] + "; nothing removed");
+    }
+    if (add && (position % kBookmarkStep != 0 || position == 0)) {
+        const int below = std::max(kBookmarkStep, position - position % kBookmarkStep);
+        const std::string near =
+            position < kBookmarkStep
+                ? std::to_string(below) + " is"
+                : std::to_string(below) + " and " + std::to_string(below + kBookmarkStep) + " are";
+        return cli::fail("the viewer's bookmarks are at every " + std::to_string(kBookmarkStep) +
+                         " seconds from " + std::to_string(kBookmarkStep) + ": second " + args[2] +
+                         " is none of them (" + near + "); nothing stored");
+    }
+    if (add && slots && (*slots < kFewestPinnedSlots || position > *slots - kPinsEndBefore)) {
+        return cli::fail("second " + args[2] +
+                         " lies beyond the bookmarks the viewer shows on this recording's "
+                         "timeline (" +
+                         std::to_string(*slots) + " positions); nothing stored");
+    }
+    if (add && present) {
         // Like the graph window: a position is added only where no bookmark is.
-        if (!(add ? store.AddBookmark(position) : store.RemoveBookmark(position))) {
-            return cli::fail("cannot store the bookmark in " + info);
-        }
-        positions = store.ReadBookmarkPositions();
-        if (!positions) return cli::fail("cannot read the bookmarks in " + info);
+        PrintBookmarks(stored.bookmarks, slots);
+        return cli::kExitOk;
     }
-    for (int p : *positions) {
-        if (p >= 0 && (!slots || p < *slots)) std::printf("%d\n", p);
+    AnnotationStore store;
+    if (!store.LoadAnnotations(recording.folder, "", recording.key, slots ? *slots : 0,
+                               InfoWrites::kOnFirstStore) ||
+        !(add ? store.AddBookmark(position) : store.RemoveBookmark(position))) {
+        return cli::fail("cannot store the bookmark in " + info);
     }
+    const auto positions = store.ReadBookmarkPositions();
+    if (!positions) return cli::fail("cannot read the bookmarks in " + info);
+    PrintBookmarks(*positions, slots);
     return cli::kExitOk;
 }
 

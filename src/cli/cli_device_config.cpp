@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "base/cli_registry.h"
@@ -12,13 +13,38 @@ namespace {
 
 using nv::cli::Args;
 
-void PrintSettings(const nv::DeviceSettings& settings) {
+// What the file holds, one NAME=VALUE line per key it has a line for; a value the file lacks
+// (the default, or what the record held) is marked so.
+void PrintSettings(const nv::DeviceSettings& settings, const std::set<std::string>& taken) {
     int count = 0;
     const nv::DeviceSettingField* fields = nv::DeviceSettingFields(&count);
     for (int i = 0; i < count; ++i) {
-        std::printf("%s=%s\n", fields[i].name,
-                    nv::GetDeviceSetting(settings, fields[i].name).c_str());
+        if (!fields[i].inFile) continue;
+        std::printf("%s=%s%s\n", fields[i].name,
+                    nv::GetDeviceSetting(settings, fields[i].name).c_str(),
+                    taken.contains(fields[i].name) ? "" : " (default)");
     }
+}
+
+std::string WritableKeys() {
+    int count = 0;
+    const nv::DeviceSettingField* fields = nv::DeviceSettingFields(&count);
+    std::string keys;
+    for (int i = 0; i < count; ++i) {
+        if (!fields[i].writable) continue;
+        if (!keys.empty()) keys += ", ";
+        keys += fields[i].name;
+    }
+    return keys;
+}
+
+const nv::DeviceSettingField* FindField(const std::string& name) {
+    int count = 0;
+    const nv::DeviceSettingField* fields = nv::DeviceSettingFields(&count);
+    for (int i = 0; i < count; ++i) {
+        if (name == fields[i].name) return &fields[i];
+    }
+    return nullptr;
 }
 
 int SetupCommand(const Args& args) {
@@ -30,11 +56,12 @@ int SetupCommand(const Args& args) {
     nv::DeviceSettings settings;
     nv::ApplyDefaults(settings);
     std::string readError;
-    const bool hadFile = nv::ReadSetupFile(folder, settings, &readError);
+    std::set<std::string> taken;
+    const bool hadFile = nv::ReadSetupFile(folder, settings, &readError, &taken);
     const bool missing = !hadFile && errno == ENOENT;
     if (action == "read" && args.size() == 2) {
         if (!hadFile) return nv::cli::fail("cannot read " + readError);
-        PrintSettings(settings);
+        PrintSettings(settings, taken);
         return nv::cli::kExitOk;
     }
     if (action != "write") return nv::cli::usageError("setup");
@@ -44,6 +71,17 @@ int SetupCommand(const Args& args) {
     for (std::size_t i = 2; i < args.size(); ++i) {
         const auto eq = args[i].find('=');
         const std::string name = args[i].substr(0, eq == std::string::npos ? args[i].size() : eq);
+        // A value the file has no place for is never reported as written.
+        if (const nv::DeviceSettingField* field = FindField(name); field && !field->writable) {
+            std::fprintf(
+                stderr,
+                "nuvoviewer-cli: setup.cfg cannot hold %s%s; nothing written. The keys "
+                "it holds: %s\n",
+                name.c_str(),
+                field->inFile ? " (its line always holds the recorder's product name)" : "",
+                WritableKeys().c_str());
+            return nv::cli::kExitUsage;
+        }
         if (eq == std::string::npos ||
             !nv::SetDeviceSetting(settings, name, args[i].substr(eq + 1))) {
             int low = 0, high = 0;
@@ -60,7 +98,12 @@ int SetupCommand(const Args& args) {
     }
     std::string error;
     if (!nv::WriteSetupFile(folder, settings, &error)) return nv::cli::fail(error);
-    PrintSettings(settings);
+    // What the file now holds, read back from it.
+    nv::DeviceSettings written;
+    nv::ApplyDefaults(written);
+    taken.clear();
+    if (!nv::ReadSetupFile(folder, written, &error, &taken)) return nv::cli::fail(error);
+    PrintSettings(written, taken);
     return nv::cli::kExitOk;
 }
 

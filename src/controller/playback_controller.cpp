@@ -489,7 +489,7 @@ void PlaybackController::OpenRow(int row) {
         telemetry_ =
             LoadRecordingTelemetry(reader ? *reader : none, RecordingPath(root_, e), durationSec_);
         store_.LoadAnnotations(
-            root_, e.folder, e.recId, durationSec_,
+            root_, e.folder, AnnotationKeyOf(e), durationSec_,
             singleFile_ || foreignCard_ ? InfoWrites::kOnFirstStore : InfoWrites::kAtLoad);
         view_.SetLabel(Label::kMemo, store_.memo());
         view_.SetEnabled(kIdMemo, true);

@@ -46,25 +46,25 @@ constexpr NumericField kNumericFields[] = {
 };
 
 constexpr DeviceSettingField kAllFields[] = {
-    {"PRODUCT_NAME", true},
-    {"HW_VERSION", true},
-    {"SW_VERSION", true},
-    {"SHOCK_SENSITIVITY_X", false},
-    {"SHOCK_SENSITIVITY_Y", false},
-    {"SHOCK_SENSITIVITY_Z", false},
-    {"PARKING_SHOCK_SENSITIVITY_X", false},
-    {"PARKING_SHOCK_SENSITIVITY_Y", false},
-    {"PARKING_SHOCK_SENSITIVITY_Z", false},
-    {"RESOLUTION", false},
-    {"FRAME_RATE", false},
-    {"BITRATE", false},
-    {"DISPLAY", false},
-    {"VOICE_RECORD", false},
-    {"SPK_VOLUME", false},
-    {"BEEP", false},
-    {"CHANNEL", false},
-    {"PARKING_MODE", false},
-    {"PARKING_SELECT", false},
+    {"PRODUCT_NAME", true, true, false},
+    {"HW_VERSION", true, true, true},
+    {"SW_VERSION", true, true, true},
+    {"SHOCK_SENSITIVITY_X", false, true, true},
+    {"SHOCK_SENSITIVITY_Y", false, true, true},
+    {"SHOCK_SENSITIVITY_Z", false, true, true},
+    {"PARKING_SHOCK_SENSITIVITY_X", false, false, false},
+    {"PARKING_SHOCK_SENSITIVITY_Y", false, false, false},
+    {"PARKING_SHOCK_SENSITIVITY_Z", false, false, false},
+    {"RESOLUTION", false, true, true},
+    {"FRAME_RATE", false, true, true},
+    {"BITRATE", false, true, true},
+    {"DISPLAY", false, true, true},
+    {"VOICE_RECORD", false, true, true},
+    {"SPK_VOLUME", false, true, true},
+    {"BEEP", false, true, true},
+    {"CHANNEL", false, false, false},
+    {"PARKING_MODE", false, false, false},
+    {"PARKING_SELECT", false, false, false},
 };
 
 bool IsSpace(char c) {
@@ -93,44 +93,58 @@ std::string Trim(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
-void ReadLine(std::string line, DeviceSettings& s) {
+void ReadLine(std::string line, DeviceSettings& s, std::set<std::string>* taken) {
     // The recorder's reader sees C strings: a line's text ends at its first NUL.
     line.resize(std::min(line.size(), line.find('\0')));
     const auto colon = line.find(':');
     if (colon == std::string::npos || colon == 0) return;
     const std::string value = line.substr(colon + 1);
     auto has = [&](const char* key) { return line.find(key) != std::string::npos; };
-    auto trigger = [&](int& field) {
+    auto take = [&](const char* name) {
+        if (taken) taken->insert(name);
+    };
+    auto trigger = [&](int& field, const char* name) {
         const int n = TextToInt(value);
-        if (n >= 0 && n <= 10) field = n;
+        if (n >= 0 && n <= 10) {
+            field = n;
+            take(name);
+        }
+    };
+    auto number = [&](int& field, int shift, const char* name) {
+        field = TextToInt(value) - shift;
+        take(name);
     };
     // The first key found anywhere in the line decides.
-    if (has("Product Name"))
+    if (has("Product Name")) {
         s.PRODUCT_NAME = Trim(value);
-    else if (has("H/W Version"))
+        take("PRODUCT_NAME");
+    } else if (has("H/W Version")) {
         s.HW_VERSION = Trim(value);
-    else if (has("S/W Version"))
+        take("HW_VERSION");
+    } else if (has("S/W Version")) {
         s.SW_VERSION = Trim(value);
-    else if (has("Acc Trigger Level X"))
-        trigger(s.SHOCK_SENSITIVITY_X);
-    else if (has("Acc Trigger Level Y"))
-        trigger(s.SHOCK_SENSITIVITY_Y);
-    else if (has("Acc Trigger Level Z"))
-        trigger(s.SHOCK_SENSITIVITY_Z);
-    else if (has("REC Video Resolution"))
-        s.RESOLUTION = TextToInt(value) - 1;
-    else if (has("REC Video FPS"))
-        s.FRAME_RATE = TextToInt(value) - 1;
-    else if (has("REC Video Bitrate"))
-        s.BITRATE = TextToInt(value) - 1;
-    else if (has("Display"))
-        s.DISPLAY = TextToInt(value);
-    else if (has("REC Audio Enable"))
-        s.VOICE_RECORD = TextToInt(value);
-    else if (has("SPK Vol"))
-        s.SPK_VOLUME = TextToInt(value);
-    else if (has("Event Beep"))
-        s.BEEP = TextToInt(value);
+        take("SW_VERSION");
+    } else if (has("Acc Trigger Level X")) {
+        trigger(s.SHOCK_SENSITIVITY_X, "SHOCK_SENSITIVITY_X");
+    } else if (has("Acc Trigger Level Y")) {
+        trigger(s.SHOCK_SENSITIVITY_Y, "SHOCK_SENSITIVITY_Y");
+    } else if (has("Acc Trigger Level Z")) {
+        trigger(s.SHOCK_SENSITIVITY_Z, "SHOCK_SENSITIVITY_Z");
+    } else if (has("REC Video Resolution")) {
+        number(s.RESOLUTION, 1, "RESOLUTION");
+    } else if (has("REC Video FPS")) {
+        number(s.FRAME_RATE, 1, "FRAME_RATE");
+    } else if (has("REC Video Bitrate")) {
+        number(s.BITRATE, 1, "BITRATE");
+    } else if (has("Display")) {
+        number(s.DISPLAY, 0, "DISPLAY");
+    } else if (has("REC Audio Enable")) {
+        number(s.VOICE_RECORD, 0, "VOICE_RECORD");
+    } else if (has("SPK Vol")) {
+        number(s.SPK_VOLUME, 0, "SPK_VOLUME");
+    } else if (has("Event Beep")) {
+        number(s.BEEP, 0, "BEEP");
+    }
 }
 
 std::string Line(const char* key, const std::string& value) {
@@ -154,7 +168,8 @@ namespace {
 // Reads the lines at the front of `bytes` and drops them: pieces of at most 127 bytes, each
 // ending at a line feed when one comes first (a longer line is read as several lines). Unless
 // `atEnd`, a last piece that may still grow is kept for the next call.
-void ReadPieces(std::string& bytes, bool atEnd, DeviceSettings& settings) {
+void ReadPieces(std::string& bytes, bool atEnd, DeviceSettings& settings,
+                std::set<std::string>* taken) {
     constexpr std::size_t kPiece = 127;
     std::size_t pos = 0;
     while (pos < bytes.size()) {
@@ -165,7 +180,7 @@ void ReadPieces(std::string& bytes, bool atEnd, DeviceSettings& settings) {
         } else if (!atEnd && end - pos < kPiece) {
             break;
         }
-        ReadLine(bytes.substr(pos, end - pos), settings);
+        ReadLine(bytes.substr(pos, end - pos), settings, taken);
         pos = end;
     }
     bytes.erase(0, pos);
@@ -173,12 +188,14 @@ void ReadPieces(std::string& bytes, bool atEnd, DeviceSettings& settings) {
 
 }  // namespace
 
-void ReadSetupText(const std::string& bytes, DeviceSettings& settings) {
+void ReadSetupText(const std::string& bytes, DeviceSettings& settings,
+                   std::set<std::string>* taken) {
     std::string copy = bytes;
-    ReadPieces(copy, true, settings);
+    ReadPieces(copy, true, settings, taken);
 }
 
-bool ReadSetupFile(const std::string& folder, DeviceSettings& settings, std::string* error) {
+bool ReadSetupFile(const std::string& folder, DeviceSettings& settings, std::string* error,
+                   std::set<std::string>* taken) {
     // Only a regular file is read, opened without blocking: a FIFO or device on the card must not
     // hang or flood the reader.
     const std::string path = ConfigFilePath(folder, kSetupFileName);
@@ -199,10 +216,10 @@ bool ReadSetupFile(const std::string& folder, DeviceSettings& settings, std::str
         }
         if (n == 0) break;
         pending.append(block, static_cast<std::size_t>(n));
-        ReadPieces(pending, false, settings);
+        ReadPieces(pending, false, settings, taken);
     }
     ::close(fd);
-    ReadPieces(pending, true, settings);
+    ReadPieces(pending, true, settings, taken);
     return ok;
 }
 

@@ -2,6 +2,7 @@
 // The recorder's own configuration files in a folder of its card: "setup.cfg" (read and written)
 // and "time.cfg" (written only).
 
+#include <set>
 #include <string>
 
 namespace nv {
@@ -40,10 +41,12 @@ void ApplyDefaults(DeviceSettings& settings);
 // Reads "setup.cfg" of the folder into the record; keys that do not occur keep their value, and
 // a file that cannot be opened (missing, not a regular file, unreadable) leaves the record
 // unchanged. Returns false in that case, with the reason in *error and errno (ENOENT: no file).
+// With taken, the names of the fields whose value came from the file are added to it.
 bool ReadSetupFile(const std::string& folder, DeviceSettings& settings,
-                   std::string* error = nullptr);
+                   std::string* error = nullptr, std::set<std::string>* taken = nullptr);
 // The same on the file's bytes. A line ends at its line feed and its text at its first NUL.
-void ReadSetupText(const std::string& bytes, DeviceSettings& settings);
+void ReadSetupText(const std::string& bytes, DeviceSettings& settings,
+                   std::set<std::string>* taken = nullptr);
 
 // The exact bytes of "setup.cfg" for a record.
 std::string SetupFileText(const DeviceSettings& settings);
@@ -68,6 +71,11 @@ int DaysInMonth(int month, int year);
 struct DeviceSettingField {
     const char* name;
     bool isText;
+    // "setup.cfg" has a line for it.
+    bool inFile;
+    // A value given is what the file then holds (the product name line is always the fixed
+    // text; the parking and channel settings have no line at all).
+    bool writable;
 };
 const DeviceSettingField* DeviceSettingFields(int* count);
 std::string GetDeviceSetting(const DeviceSettings& settings, const std::string& name);

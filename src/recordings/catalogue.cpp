@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -74,8 +75,10 @@ class CatalogueScanner {
     const std::string root_;
     const ScanOptions& options_;
     const ScanObserver& observer_;
-    std::vector<CRecListData> collected_;
-    std::vector<std::size_t> collectedOrder_;  // walking position of each collected file
+    // Grown without moving what is there: a card holds thousands of recordings, and copying them
+    // at each growth touched twice the memory.
+    std::deque<CRecListData> collected_;
+    std::deque<std::size_t> collectedOrder_;  // walking position of each collected file
     // Another camera's channel files, in walking order.
     struct ChannelFileFound {
         std::string folder;
@@ -133,27 +136,33 @@ bool CatalogueScanner::ScanSubfolder(const std::string& folder, int depth, int p
             readError = errno != 0;
             break;
         }
-        const std::string entryName = entry->d_name;
+        const std::string_view entryName = entry->d_name;
         if (entryName == "." || entryName == "..") continue;
         const EntryType type = TypeOf(dir, entry);
         if (type == EntryType::Folder) {
             ++subfolders;
             if (depth < kMaxDepth && CharacterCount(entryName) <= kMaxFolderNameLength) {
-                ScanSubfolder(folder.empty() ? entryName : folder + "/" + entryName, depth + 1,
-                              ::dirfd(dir), entryName);
+                const std::string name(entryName);
+                ScanSubfolder(folder.empty() ? name : folder + "/" + name, depth + 1, ::dirfd(dir),
+                              name);
             }
         } else if (type == EntryType::File) {
             const std::size_t order = filesWalked_++;
-            if (filter.Accept(entryName)) {
-                collected_.push_back({folder, entryName});
-                collectedOrder_.push_back(order);
-                ++accepted;
+            // A name of the recorder's is never read as another camera's: the families are
+            // tried only on names that cannot be ours.
+            if (IsRecordingName(entryName)) {
+                if (filter.Accept(entryName)) {
+                    collected_.push_back({folder, std::string(entryName)});
+                    collectedOrder_.push_back(order);
+                    ++accepted;
+                }
             } else if (std::optional<ForeignName> foreign =
                            ParseForeignName(entryName, folderReading)) {
                 // Listed whatever its size, as the recorder's own names are: a stat of every
                 // file would cost as much as the whole listing.
                 result_.foreignCard = true;
-                channelFiles_.push_back({folder, entryName, std::move(*foreign), order});
+                channelFiles_.push_back(
+                    {folder, std::string(entryName), std::move(*foreign), order});
             }
         }
     }
@@ -178,6 +187,8 @@ bool CatalogueScanner::ScanSubfolder(const std::string& folder, int depth, int p
 
 void CatalogueScanner::RemoveEmptyFolders() const {
     for (const EmptyFolder& empty : emptyFolders_) {
+        // The chosen folder itself is the user's: it is never removed.
+        if (empty.folder.empty()) continue;
         // Nothing left to annotate: the folder's database and the folder itself go. Removing
         // the folder fails harmlessly when other files remain in it. The folder is reached again
         // one component at a time without following a link, and only when it is still the
@@ -199,12 +210,12 @@ void CatalogueScanner::RemoveEmptyFolders() const {
         struct stat info {};
         if (fd >= 0 && ::fstat(fd, &info) == 0 && info.st_dev == empty.device &&
             info.st_ino == empty.inode) {
-            ::unlinkat(fd, kInfoFileName, 0);
-            if (empty.folder.empty()) {
-                ::rmdir(root_.c_str());
-            } else {
-                ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR);
+            // Bookmarks and memos of files named otherwise than ours are no recording's rows
+            // to sweep: an "info" holding them stays, and so does its folder.
+            if (!HoldsFileAnnotations(ScanInfoPath(root_, empty.folder))) {
+                ::unlinkat(fd, kInfoFileName, 0);
             }
+            ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR);
         }
         if (fd >= 0) ::close(fd);
         if (parentFd >= 0) ::close(parentFd);
@@ -212,20 +223,41 @@ void CatalogueScanner::RemoveEmptyFolders() const {
 }
 
 void CatalogueScanner::FillCatalogueEntries() {
-    // Each entry with the walking position of its first file.
-    std::vector<std::pair<RecordingEntry, std::size_t>> placed;
-    placed.reserve(collected_.size() + channelFiles_.size());
-    for (std::size_t i = 0; i < collected_.size(); ++i) {
-        placed.emplace_back(MakeCatalogueEntry(collected_[i].fileName, collected_[i].folder),
-                            collectedOrder_[i]);
+    std::vector<std::pair<RecordingEntry, std::size_t>> grouped;
+    GroupChannelFiles(&grouped);
+    // The order is settled on small keys first and each entry built once in its place: entries
+    // are large, and a card holds thousands.
+    struct Place {
+        double recId;
+        std::size_t order;  // walking position of the entry's first file
+        std::size_t index;  // into collected_, then into grouped
+    };
+    const std::size_t own = collected_.size();
+    std::vector<Place> places;
+    places.reserve(own + grouped.size());
+    for (std::size_t i = 0; i < own; ++i) {
+        places.push_back({RecIdOf(collected_[i].fileName), collectedOrder_[i], i});
     }
-    GroupChannelFiles(&placed);
+    for (std::size_t i = 0; i < grouped.size(); ++i) {
+        places.push_back({grouped[i].first.recId, grouped[i].second, own + i});
+    }
     // Equal identifiers keep their walking order.
-    std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
-        return a.first.recId != b.first.recId ? a.first.recId < b.first.recId : a.second < b.second;
+    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+        return a.recId != b.recId ? a.recId < b.recId : a.order < b.order;
     });
-    result_.entries.reserve(placed.size());
-    for (auto& p : placed) result_.entries.push_back(std::move(p.first));
+    result_.entries.reserve(places.size());
+    for (const Place& p : places) {
+        if (p.index < own) {
+            const CRecListData& data = collected_[p.index];
+            RecordingEntry& entry = result_.entries.emplace_back();
+            entry.baseName = BaseNameView(data.fileName);
+            if (!data.folder.empty()) entry.folder = data.folder + "/";
+            entry.kind = KindOf(data.fileName);
+            entry.recId = p.recId;
+        } else {
+            result_.entries.push_back(std::move(grouped[p.index - own].first));
+        }
+    }
 }
 
 void CatalogueScanner::GroupChannelFiles(
@@ -313,7 +345,9 @@ CatalogueScan CatalogueScanner::ScanCatalogue() {
     result_.rootListed = ScanSubfolder("", 0);
     FillCatalogueEntries();
     // Another camera's card keeps what that camera wrote: nothing on it is removed or created.
-    if (!options_.readOnly && !result_.foreignCard) {
+    // A tree without a single recording of ours is no card of ours (a fresh card before its
+    // first recording, a home folder chosen by mistake): nothing in it is ours to tidy either.
+    if (!options_.readOnly && !result_.foreignCard && !collected_.empty()) {
         RemoveEmptyFolders();
         KeepAnnotations();
     }
@@ -322,13 +356,46 @@ CatalogueScan CatalogueScanner::ScanCatalogue() {
     return std::move(result_);
 }
 
+// The relative folder a scan of the card would give a file in this folder: its last three
+// components, the deepest a scan enters.
+std::string ScanFolderOf(const std::string& folderPath) {
+    std::string_view rest(folderPath);
+    while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
+    std::size_t from = rest.size();
+    for (int level = 0; level < kMaxDepth && from != std::string_view::npos && from > 0; ++level) {
+        from = rest.rfind('/', from - 1);
+    }
+    if (from != std::string_view::npos && from < rest.size() && rest[from] == '/') ++from;
+    if (from == std::string_view::npos) from = 0;
+    return std::string(rest.substr(from));
+}
+
+// YYYYMMDD_hhmmss_K1.ext: a name the recorder writes, whose start and kind it gives.
+bool IsRecorderPatternName(const std::string& name) {
+    const auto digits = [&name](std::size_t from, std::size_t count) {
+        return std::all_of(name.begin() + std::ptrdiff_t(from),
+                           name.begin() + std::ptrdiff_t(from + count),
+                           [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return IsRecordingName(name) && name.size() == kRecordingNameLength && digits(0, 8) &&
+           name[8] == '_' && digits(9, 6) && name[15] == '_';
+}
+
 }  // namespace
 
-bool FolderRecordingFilter::Accept(const std::string& fileName) {
+AnnotationKey AnnotationKeyOf(const RecordingEntry& entry) {
+    // Scan entries of the recorder's own keep no file name.
+    if (entry.fileName.empty() || (entry.family.empty() && IsRecorderPatternName(entry.fileName))) {
+        return AnnotationKey(entry.recId);
+    }
+    return AnnotationKey::ForFile(EscapeName(entry.fileName));
+}
+
+bool FolderRecordingFilter::Accept(std::string_view fileName) {
     if (!IsRecordingName(fileName)) return false;
-    std::string baseName = BaseNameOf(fileName);
+    const std::string_view baseName = BaseNameView(fileName);
     if (baseName == lastBaseName_) return false;
-    lastBaseName_ = std::move(baseName);
+    lastBaseName_.assign(baseName);
     return true;
 }
 
@@ -357,18 +424,11 @@ std::optional<RecordingEntry> SingleFileEntry(const std::string& path, std::stri
     *root = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
 
-    const auto digits = [&name](std::size_t from, std::size_t count) {
-        return std::all_of(name.begin() + std::ptrdiff_t(from),
-                           name.begin() + std::ptrdiff_t(from + count),
-                           [](char c) { return c >= '0' && c <= '9'; });
-    };
-    const bool recorderName = IsRecordingName(name) && name.size() == kRecordingNameLength &&
-                              digits(0, 8) && name[8] == '_' && digits(9, 6) && name[15] == '_';
-    // Another camera's name gives its start and kind too; its folder may tell the kind.
-    std::string parent = root->substr(0, root->size() - 1);
-    parent = parent.substr(parent.rfind('/') + 1);
+    const bool recorderName = IsRecorderPatternName(name);
+    // Another camera's name gives its start and kind too; its folders may tell the kind, read
+    // as a scan of the card reads them.
     const std::optional<ForeignName> foreign =
-        recorderName ? std::nullopt : ParseForeignName(name, parent);
+        recorderName ? std::nullopt : ParseForeignName(name, ScanFolderOf(*root));
     RecordingEntry entry;
     if (recorderName) {
         entry = MakeCatalogueEntry(name, {});

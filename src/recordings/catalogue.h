@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "annotations/annotation_store.h"
@@ -56,7 +57,7 @@ struct CRecListData {
 // with one base name (one recording with several extensions) only the first.
 class FolderRecordingFilter {
   public:
-    bool Accept(const std::string& fileName);
+    bool Accept(std::string_view fileName);
 
   private:
     std::string lastBaseName_;
@@ -115,6 +116,11 @@ struct CatalogueScan {
 // recording whose start is the file's modification time in local time (what a camera or an
 // editor leaves there: when the clip was made), or 0 when there is none.
 std::optional<RecordingEntry> SingleFileEntry(const std::string& path, std::string* root);
+
+// The rows of an entry's bookmarks and memo, for the viewer and the command line alike: a
+// recording named as the recorder names them by its identifier; any other file (another camera's
+// channel files by camera 1's) by its name.
+AnnotationKey AnnotationKeyOf(const RecordingEntry& entry);
 
 CatalogueScan ScanCatalogue(const std::string& root, const ScanOptions& options = {},
                             const ScanObserver& observer = {});

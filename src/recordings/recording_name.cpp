@@ -2,6 +2,7 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -42,6 +43,24 @@ std::string_view Characters(std::string_view text, const std::vector<std::size_t
                             std::size_t first, std::size_t count) {
     if (first + count >= offsets.size()) return {};
     return text.substr(offsets[first], offsets[first + count] - offsets[first]);
+}
+
+// The recorder writes ASCII names, whose characters are their bytes: the common case of a card
+// is read without walking sequences.
+bool IsAscii(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+bool IsChannelLetter(char c) {
+    return c == 'F' || c == 'R' || c == 'I' || c == 'B';
+}
+
+// The characters [first, first + count) of an ASCII name, empty when it is shorter.
+std::string_view AsciiCharacters(std::string_view text, std::size_t first, std::size_t count) {
+    return first + count < text.size() + 1 ? text.substr(first, count) : std::string_view();
 }
 
 }  // namespace
@@ -99,37 +118,67 @@ std::string EscapeName(std::string_view name) {
 }
 
 bool IsRecordingName(std::string_view fileName) {
+    if (IsAscii(fileName)) {
+        return fileName.size() == kRecordingNameLength && !IsChannelLetter(fileName[17]);
+    }
     return CharacterCount(fileName) == kRecordingNameLength && !IsKindChannelName(fileName);
 }
 
 bool IsKindChannelName(std::string_view fileName) {
+    if (IsAscii(fileName)) {
+        return fileName.size() == kRecordingNameLength && IsChannelLetter(fileName[17]);
+    }
     // Walked without building the offsets: every file of a card comes through here.
     std::size_t count = 0;
     char letter = 0;
     for (std::size_t i = 0; i < fileName.size(); i += SequenceLength(fileName, i), ++count) {
         if (count == 17) letter = SequenceLength(fileName, i) == 1 ? fileName[i] : 0;
     }
-    return count == kRecordingNameLength &&
-           (letter == 'F' || letter == 'R' || letter == 'I' || letter == 'B');
+    return count == kRecordingNameLength && IsChannelLetter(letter);
 }
 
 std::string BaseNameOf(std::string_view fileName) {
+    return std::string(BaseNameView(fileName));
+}
+
+std::string_view BaseNameView(std::string_view fileName) {
+    if (IsAscii(fileName)) {
+        if (fileName.size() <= kExtensionLength) return {};
+        return fileName.substr(0, fileName.size() - kExtensionLength);
+    }
     const auto offsets = CharacterOffsets(fileName);
     const std::size_t count = offsets.size() - 1;
     if (count <= kExtensionLength) return {};
-    return std::string(fileName.substr(0, offsets[count - kExtensionLength]));
+    return fileName.substr(0, offsets[count - kExtensionLength]);
 }
 
 std::uint8_t KindOf(std::string_view fileName) {
-    const auto offsets = CharacterOffsets(fileName);
-    const std::string_view letter = Characters(fileName, offsets, 16, 1);
+    std::string_view letter;
+    if (IsAscii(fileName)) {
+        letter = AsciiCharacters(fileName, 16, 1);
+    } else {
+        letter = Characters(fileName, CharacterOffsets(fileName), 16, 1);
+    }
     return letter == "P" || letter == "E" ? kKindEvent : kKindNormal;
 }
 
 double RecIdOf(std::string_view fileName) {
-    const auto offsets = CharacterOffsets(fileName);
-    std::string digits(Characters(fileName, offsets, 2, 6));
-    digits += Characters(fileName, offsets, 9, 6);
+    std::string digits;
+    if (IsAscii(fileName)) {
+        digits = AsciiCharacters(fileName, 2, 6);
+        digits += AsciiCharacters(fileName, 9, 6);
+        // Twelve digits are a whole number well inside a double's exact range.
+        if (digits.size() == 12 && std::all_of(digits.begin(), digits.end(),
+                                               [](char c) { return c >= '0' && c <= '9'; })) {
+            std::int64_t value = 0;
+            for (const char c : digits) value = value * 10 + (c - '0');
+            return static_cast<double>(value);
+        }
+    } else {
+        const auto offsets = CharacterOffsets(fileName);
+        digits = Characters(fileName, offsets, 2, 6);
+        digits += Characters(fileName, offsets, 9, 6);
+    }
     // The C locale: the viewer may run under a locale with another decimal separator.
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
     const double value =

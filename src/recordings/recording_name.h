@@ -40,6 +40,7 @@ bool IsRecordingName(std::string_view fileName);
 bool IsKindChannelName(std::string_view fileName);
 // The name without its last 4 characters.
 std::string BaseNameOf(std::string_view fileName);
+std::string_view BaseNameView(std::string_view fileName);
 // From the character at index 16: "P" or "E" give Event, anything else Normal.
 std::uint8_t KindOf(std::string_view fileName);
 // Characters 2-7 and 9-14 read as a decimal number (reading stops at the first character that

@@ -14,7 +14,6 @@
 #include "base/app_paths.h"
 #include "media/playback_engine.h"
 #include "recordings/catalogue.h"
-#include "recordings/recording_name.h"
 #include "report/report_writer.h"
 #include "telemetry/foreign_telemetry.h"
 #include "telemetry/telemetry_model.h"
@@ -101,23 +100,19 @@ int RunReportJob(const ReportJob& job) {
     IMetadataReader* reader = engine.MetadataReader();
     const Telemetry telemetry =
         LoadRecordingTelemetry(reader ? *reader : none, job.recording.toStdString(), duration);
+    std::string root;
+    const std::optional<RecordingEntry> entry =
+        SingleFileEntry(file.absoluteFilePath().toStdString(), &root);
     std::string memo;
     if (job.memo) {
         memo = job.memo->toStdString();
-    } else {
-        AnnotationStore store;
-        const std::string name = file.fileName().toStdString();
-        store.LoadAnnotations(WithTrailingSlash(file.absolutePath().toStdString()), std::string(),
-                              RecIdOf(name), duration);
-        memo = store.memo();
-        store.CloseAnnotations();
+    } else if (entry) {
+        // The memo the viewer keeps for the file, read without creating or changing anything.
+        memo = ReadStoredAnnotations(root, std::string(), AnnotationKeyOf(*entry)).memo;
     }
     engine.Stop();
     engine.Close();
 
-    std::string root;
-    const std::optional<RecordingEntry> entry =
-        SingleFileEntry(file.absoluteFilePath().toStdString(), &root);
     const ReportValues values =
         ReportValuesAt(telemetry, job.second, file.fileName().toStdString(), memo,
                        job.languageIndex, cameras, entry ? entry->recId : -1);

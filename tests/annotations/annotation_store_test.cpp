@@ -303,5 +303,74 @@ TEST(MemoLength, AsciiOneEverythingElseTwo) {
     EXPECT_EQ(MemoLength(hangul), kMemoLimit);
 }
 
+TEST_F(AnnotationStoreTest, ReadingStoredAnnotationsCreatesNothing) {
+    // No info: nothing stored, nothing made.
+    StoredAnnotations none = ReadStoredAnnotations(root(), "A/", kRecId);
+    EXPECT_FALSE(none.read);
+    EXPECT_FALSE(std::filesystem::exists(info()));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "A"));
+
+    CreateInfo(info(), {"INSERT INTO velmora_tbl_rec_memo VALUES ('101231235959', 'memo', '1')",
+                        "INSERT INTO velmora_tbl_rec_bookmark VALUES ('101231235959', '010', '1')",
+                        "INSERT INTO velmora_tbl_rec_bookmark VALUES ('101231235959', '005', '')"});
+    const std::string before = ReadFile(info());
+    const StoredAnnotations stored = ReadStoredAnnotations(root(), "A/", kRecId);
+    EXPECT_TRUE(stored.read);
+    EXPECT_EQ(stored.memo, "memo");
+    EXPECT_EQ(stored.bookmarks, (std::vector<int>{5, 10}));
+    // A file never annotated by name has no table of ours yet: nothing stored, still read.
+    const StoredAnnotations byName =
+        ReadStoredAnnotations(root(), "A/", AnnotationKey::ForFile("clip.mp4"));
+    EXPECT_TRUE(byName.read);
+    EXPECT_EQ(byName.memo, "");
+    EXPECT_TRUE(byName.bookmarks.empty());
+    EXPECT_EQ(ReadFile(info()), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "A"), {}), 1);
+}
+
+TEST_F(AnnotationStoreTest, FilesNamedOtherwiseAreKeyedByNameBesideTheRecordersRows) {
+    CreateInfo(info(), {"INSERT INTO velmora_tbl_rec_memo VALUES ('101231235959', 'ours', '1')"});
+    const Table recorderRows = Rows(info(), "SELECT * FROM velmora_tbl_rec_memo");
+    {
+        AnnotationStore a{200};
+        ASSERT_TRUE(a.LoadAnnotations(root(), "A/", AnnotationKey::ForFile("a.mp4"), 60));
+        EXPECT_EQ(a.memo(), "");
+        EXPECT_EQ(a.SaveMemo("clip a"), 1);
+        EXPECT_EQ(a.AddBookmark(10), 1);
+    }
+    // Another name, even one that reads as the same identifier, sees none of it.
+    AnnotationStore b{200};
+    ASSERT_TRUE(b.LoadAnnotations(root(), "A/", AnnotationKey::ForFile("b.mp4"), 60));
+    EXPECT_EQ(b.memo(), "");
+    EXPECT_EQ((*b.bookmarkFlags())[10], 0);
+    ASSERT_TRUE(b.LoadAnnotations(root(), "A/", AnnotationKey::ForFile("a.mp4"), 60));
+    EXPECT_EQ(b.memo(), "clip a");
+    EXPECT_EQ((*b.bookmarkFlags())[10], 1);
+    EXPECT_EQ(b.RemoveBookmark(10), 1);
+    EXPECT_EQ(Rows(info(), "SELECT * FROM velmora_tbl_file_memo"), (Table{{"a.mp4", "clip a"}}));
+    EXPECT_EQ(Rows(info(), "SELECT * FROM velmora_tbl_file_bookmark"), Table{});
+    EXPECT_EQ(Rows(info(), "SELECT * FROM velmora_tbl_rec_memo"), recorderRows);
+    EXPECT_TRUE(HoldsFileAnnotations(info()));
+
+    // The scan's sweep never touches them.
+    CppSQLite3DB scanDb;
+    EXPECT_EQ(SweepAnnotations(scanDb, root(), "A", 777), MarkOutcome::Done);
+    EXPECT_EQ(Rows(info(), "SELECT * FROM velmora_tbl_rec_memo"), Table{});
+    EXPECT_EQ(Rows(info(), "SELECT * FROM velmora_tbl_file_memo"), (Table{{"a.mp4", "clip a"}}));
+}
+
+TEST_F(AnnotationStoreTest, LoadingByNameCreatesNothingUntilAStore) {
+    ASSERT_TRUE(store.LoadAnnotations(root(), "A/", AnnotationKey::ForFile("clip.mp4"), 30,
+                                      InfoWrites::kAtLoad));
+    EXPECT_EQ(store.ReadBookmarkPositions(), std::vector<int>{});
+    EXPECT_EQ(store.RemoveBookmark(5), 1);
+    EXPECT_FALSE(std::filesystem::exists(info()));
+    EXPECT_FALSE(HoldsFileAnnotations(info()));
+    EXPECT_EQ(store.AddBookmark(5), 1);
+    EXPECT_EQ(Rows(info(), "SELECT * FROM velmora_tbl_file_bookmark"),
+              (Table{{"clip.mp4", "005"}}));
+    EXPECT_EQ(Rows(info(), "SELECT * FROM velmora_tbl_file_memo"), (Table{{"clip.mp4", ""}}));
+}
+
 }  // namespace
 }  // namespace nv

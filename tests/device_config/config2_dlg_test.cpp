@@ -797,19 +797,13 @@ void Config2DlgTest::savedFileReadsBackThroughTheCli() {
                                   "SHOCK_SENSITIVITY_X=2",
                                   "SHOCK_SENSITIVITY_Y=0",
                                   "SHOCK_SENSITIVITY_Z=10",
-                                  "PARKING_SHOCK_SENSITIVITY_X=4",
-                                  "PARKING_SHOCK_SENSITIVITY_Y=4",
-                                  "PARKING_SHOCK_SENSITIVITY_Z=4",
                                   "RESOLUTION=0",
                                   "FRAME_RATE=4",
                                   "BITRATE=2",
                                   "DISPLAY=1",
                                   "VOICE_RECORD=1",
                                   "SPK_VOLUME=5",
-                                  "BEEP=0",
-                                  "CHANNEL=1",
-                                  "PARKING_MODE=1",
-                                  "PARKING_SELECT=1"};
+                                  "BEEP=0"};
     QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
              expected);
 }

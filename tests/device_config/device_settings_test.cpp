@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
+#include <string>
 #include <tuple>
 
 #include "support/temp_dir.h"
@@ -282,6 +284,68 @@ TEST(DeviceSettingsTest, SettingByName) {
     int lo = 0, hi = 0;
     EXPECT_FALSE(DeviceSettingRange("CHANNEL", &lo, &hi));
     EXPECT_TRUE(SetDeviceSetting(s, "CHANNEL", "-7"));
+}
+
+TEST(DeviceSettingsTest, EveryKeyTheFileHoldsIsWrittenAndReadBack) {
+    const struct {
+        const char* name;
+        const char* value;
+        const char* line;  // as the file holds it: the video settings one above
+    } cases[] = {
+        {"HW_VERSION", "rev B", "H/W Version             : rev B\r\n"},
+        {"SW_VERSION", "2026.03", "S/W Version             : 2026.03\r\n"},
+        {"SHOCK_SENSITIVITY_X", "10", "Acc Trigger Level X     : 10\r\n"},
+        {"SHOCK_SENSITIVITY_Y", "0", "Acc Trigger Level Y     : 0\r\n"},
+        {"SHOCK_SENSITIVITY_Z", "7", "Acc Trigger Level Z     : 7\r\n"},
+        {"RESOLUTION", "0", "REC Video Resolution    : 1\r\n"},
+        {"FRAME_RATE", "1", "REC Video FPS           : 2\r\n"},
+        {"BITRATE", "0", "REC Video Bitrate       : 1\r\n"},
+        {"DISPLAY", "1", "Display                 : 1\r\n"},
+        {"VOICE_RECORD", "0", "REC Audio Enable        : 0\r\n"},
+        {"SPK_VOLUME", "5", "SPK Vol                 : 5\r\n"},
+        {"BEEP", "0", "Event Beep              : 0\r\n"},
+    };
+    int count = 0;
+    const DeviceSettingField* fields = DeviceSettingFields(&count);
+    std::set<std::string> writable;
+    for (int i = 0; i < count; ++i) {
+        if (fields[i].writable) writable.insert(fields[i].name);
+    }
+    EXPECT_EQ(writable.size(), std::size(cases));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(writable.contains(c.name));
+        TempDir dir;
+        DeviceSettings s = Defaults();
+        ASSERT_TRUE(SetDeviceSetting(s, c.name, c.value));
+        ASSERT_TRUE(WriteSetupFile(dir.path(), s));
+        const std::string bytes = ReadFile(dir / "setup.cfg");
+        // The defaults' file with that one line changed.
+        std::string expected = kDefaultFile;
+        const std::size_t at = expected.find(std::string(c.line).substr(0, 26));
+        ASSERT_NE(at, std::string::npos);
+        expected.replace(at, expected.find('\n', at) + 1 - at, c.line);
+        EXPECT_EQ(bytes, expected);
+        DeviceSettings back = Defaults();
+        std::set<std::string> taken;
+        ASSERT_TRUE(ReadSetupFile(dir.path(), back, nullptr, &taken));
+        EXPECT_EQ(GetDeviceSetting(back, c.name), c.value);
+        EXPECT_TRUE(taken.contains(c.name));
+    }
+    // The parking and channel settings and the product name have no line a value can go to.
+    for (const char* name :
+         {"PRODUCT_NAME", "PARKING_SHOCK_SENSITIVITY_X", "PARKING_SHOCK_SENSITIVITY_Y",
+          "PARKING_SHOCK_SENSITIVITY_Z", "CHANNEL", "PARKING_MODE", "PARKING_SELECT"}) {
+        EXPECT_FALSE(writable.contains(name)) << name;
+    }
+}
+
+TEST(DeviceSettingsTest, ReadingTellsWhichKeysTheFileGave) {
+    DeviceSettings s = Defaults();
+    std::set<std::string> taken;
+    ReadSetupText("SPK Vol : 4\r\nAcc Trigger Level X : 11\r\nREC Video FPS : 2\r\n", s, &taken);
+    EXPECT_EQ(taken, (std::set<std::string>{"SPK_VOLUME", "FRAME_RATE"}));
+    EXPECT_EQ(s.SHOCK_SENSITIVITY_X, 3);  // out of range: the default stays, not from the file
 }
 
 }  // namespace

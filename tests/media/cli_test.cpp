@@ -95,7 +95,7 @@ TEST(MediaCli, UnwritableOutputFailsEveryCommand) {
     test::TempDir dir;
     test::WriteFile(dir / "setup.cfg", "SPK Vol : 2\r\n");
     test::WriteFile(dir / "card/20100101_000000_I1.mp4", "");
-    ASSERT_EQ(Cli("bookmark add " + Quoted(dir / "card/20100101_000000_I1.mp4") + " 3").status, 0);
+    ASSERT_EQ(Cli("bookmark add " + Quoted(dir / "card/20100101_000000_I1.mp4") + " 5").status, 0);
     const std::string commands[] = {
         "info " + file,
         "records " + file,
@@ -164,6 +164,32 @@ TEST(MediaCli, TelemetryErrorIsOneLineNamingTheFileOnce) {
     }
 }
 
+TEST(MediaCli, BookmarksGoOnlyWhereTheGraphWindowShowsThem) {
+    // Pins every 5 s from 5 up to 2 s before the end, on a timeline of more than 15 seconds.
+    test::TempDir dir;
+    const struct {
+        int seconds;
+        int second;
+        int status;
+    } cases[] = {{20, 5, 0}, {20, 15, 0}, {20, 18, 1}, {20, 20, 1}, {22, 20, 0}, {15, 5, 1}};
+    for (const auto& c : cases) {
+        const std::string name = "20100101_0000" + std::to_string(10 + c.seconds) + "_I1.mp4";
+        const std::string file = dir / name;
+        if (!std::filesystem::exists(file)) {
+            recgen::RecordingSpec spec = test::Spec(1, recgen::Audio::None);
+            spec.width = 64;
+            spec.height = 36;
+            spec.fps = 5;
+            spec.durationMs = c.seconds * 1000;
+            std::string error;
+            ASSERT_TRUE(recgen::WriteRecording(spec, file, &error)) << error;
+        }
+        const std::string args = "bookmark add " + Quoted(file) + " " + std::to_string(c.second);
+        SCOPED_TRACE(args);
+        EXPECT_EQ(Cli(args).status, c.status);
+    }
+}
+
 TEST(MediaCli, SetupAndTimeRefuseValuesTheRecorderCannotTake) {
     test::TempDir dir;
     const std::string folder = Quoted(dir.path());
@@ -176,6 +202,11 @@ TEST(MediaCli, SetupAndTimeRefuseValuesTheRecorderCannotTake) {
         {"setup write " + folder + " RESOLUTION=3", 2},
         {"setup write " + folder + " SHOCK_SENSITIVITY_X=11", 2},
         {"setup write " + folder + " BEEP=2 SPK_VOLUME=5", 2},
+        // setup.cfg has no line for these, and its product name line is fixed.
+        {"setup write " + folder + " PARKING_MODE=0", 2},
+        {"setup write " + folder + " SPK_VOLUME=5 CHANNEL=2", 2},
+        {"setup write " + folder + " PARKING_SHOCK_SENSITIVITY_Z=1", 2},
+        {"setup write " + folder + " PRODUCT_NAME=mine", 2},
         {"time write " + folder + " 99999 1 1 0 0 0", 2},
         {"time write " + folder + " 1999 12 31 23 59 59", 2},
         {"time write " + folder + " 2100 1 1 0 0 0", 2},

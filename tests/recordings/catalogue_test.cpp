@@ -158,12 +158,50 @@ TEST_F(CatalogueTest, FoldersLeftWithoutRecordingsAreRemoved) {
     EXPECT_TRUE(fs::exists(dir / "parent/17characters_long"));
 }
 
-TEST_F(CatalogueTest, RootWithOnlyInfoIsRemoved) {
+TEST_F(CatalogueTest, TreesWithoutOurRecordingsAreLeftAsTheyAre) {
+    const std::vector<std::vector<std::string>> trees = {
+        // A root holding nothing but its info.
+        {"info"},
+        // A fresh card before its first recording.
+        {"NORMAL/", "EVENT/", "info", "NORMAL/info"},
+        // A home folder chosen by mistake.
+        {"Documents/", "Downloads/", "Music/info", ".config/app/settings.ini", "Videos/clip.mp4",
+         "Videos/holiday/", "Pictures/2024/03/15/", "notes.txt"},
+    };
+    for (const auto& tree : trees) {
+        SCOPED_TRACE(tree.front());
+        test::TempDir home;
+        for (const std::string& path : tree) {
+            if (path.back() == '/') {
+                fs::create_directories(home / path);
+            } else {
+                WriteFile(home / path, path == "info" || path.ends_with("/info") ? "" : "text");
+            }
+        }
+        const std::string before = TreeHash(home.path());
+        ScanOptions options;
+        options.generation = 100;
+        const CatalogueScan scan = ScanCatalogue(home.path(), options);
+        EXPECT_TRUE(scan.rootListed);
+        EXPECT_TRUE(scan.entries.empty());
+        ASSERT_TRUE(fs::exists(home.path()));
+        EXPECT_EQ(TreeHash(home.path()), before);
+    }
+}
+
+TEST_F(CatalogueTest, TheChosenFolderIsNeverRemoved) {
+    // A card of ours: its empty folders go, the chosen folder stays whatever it holds.
+    Add("NORMAL/20100101_000000_I1.mp4");
+    fs::create_directories(dir / "EVENT");
     Add("info");
     const CatalogueScan scan = Scan();
-    EXPECT_TRUE(scan.rootListed);
-    EXPECT_TRUE(scan.entries.empty());
-    EXPECT_FALSE(fs::exists(dir.path()));
+    EXPECT_EQ(scan.entries.size(), 1u);
+    EXPECT_FALSE(fs::exists(dir / "EVENT"));
+    EXPECT_TRUE(fs::exists(dir / "info"));
+    fs::remove(dir / "NORMAL/20100101_000000_I1.mp4");
+    EXPECT_TRUE(Scan(200).entries.empty());
+    EXPECT_TRUE(fs::exists(dir / "NORMAL"));
+    EXPECT_TRUE(fs::exists(dir.path()));
 }
 
 TEST_F(CatalogueTest, ReadOnlyScanListsAndChangesNothing) {
@@ -378,6 +416,79 @@ TEST_F(CatalogueTest, AFileOpenedByItselfWithAnotherCamerasNameKeepsItsStartAndK
     EXPECT_EQ(entry->kind, kKindEvent);
     EXPECT_EQ(entry->baseName, "2024_0315_173951_0012F");
     EXPECT_EQ(RecordingPath(root, *entry), root + "2024_0315_173951_0012F.MP4");
+}
+
+TEST_F(CatalogueTest, AFileOpenedByItselfTakesTheKindItsScanGives) {
+    const struct {
+        const char* path;  // below the card
+        std::uint8_t kind;
+    } cases[] = {
+        {"Parking/Front/2024_0315_173951_0012F.MP4", kKindParking},
+        {"Event/Back/FILE240315-173951-000123B.MP4", kKindEvent},
+        {"DCIM/Movie/RO/2024_0315_173952_0013F.MP4", kKindEvent},
+        {"Parking/RO/Front/2024_0315_173953_0014F.MP4", kKindEvent},
+        {"Normal/Front/2024_0315_173954_0015F.MP4", kKindNormal},
+        {"2024_0315_173955_0016F.MP4", kKindNormal},
+    };
+    for (const auto& c : cases) AddVideo(std::string("card/") + c.path);
+    ScanOptions options;
+    options.readOnly = true;
+    const CatalogueScan scan = ScanCatalogue(dir / "card", options);
+    ASSERT_EQ(scan.entries.size(), std::size(cases));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string root;
+        const std::optional<RecordingEntry> alone =
+            SingleFileEntry(dir / ("card/" + std::string(c.path)), &root);
+        ASSERT_TRUE(alone);
+        EXPECT_EQ(alone->kind, c.kind);
+        const auto scanned =
+            std::find_if(scan.entries.begin(), scan.entries.end(),
+                         [&](const RecordingEntry& e) { return e.folder + e.fileName == c.path; });
+        ASSERT_NE(scanned, scan.entries.end());
+        EXPECT_EQ(scanned->kind, c.kind);
+    }
+}
+
+TEST_F(CatalogueTest, AnnotationsAreKeyedByIdentifierOrByFileName) {
+    AddVideo("card/NORMAL/20100101_000000_I1.mp4");
+    AddVideo("card/clip.mp4");
+    AddVideo("card/Movie/2024_0315_173951_0012F.MP4");
+    AddVideo("card/Movie/2024_0315_173952_0013R.MP4");
+    std::string root;
+    const auto own = SingleFileEntry(dir / "card/NORMAL/20100101_000000_I1.mp4", &root);
+    ASSERT_TRUE(own);
+    EXPECT_FALSE(AnnotationKeyOf(*own).byFileName());
+    EXPECT_DOUBLE_EQ(AnnotationKeyOf(*own).recId, 100101000000);
+    EXPECT_EQ(AnnotationKeyOf(*SingleFileEntry(dir / "card/clip.mp4", &root)).fileName, "clip.mp4");
+    EXPECT_EQ(
+        AnnotationKeyOf(*SingleFileEntry(dir / "card/Movie/2024_0315_173952_0013R.MP4", &root))
+            .fileName,
+        "2024_0315_173952_0013R.MP4");
+    // In a scan, a recording of channel files is keyed by camera 1's file, as the file opened
+    // by itself is.
+    ScanOptions options;
+    options.readOnly = true;
+    const CatalogueScan scan = ScanCatalogue(dir / "card", options);
+    ASSERT_EQ(scan.entries.size(), 2u);  // a clip of any name is no card's recording
+    EXPECT_FALSE(AnnotationKeyOf(scan.entries[0]).byFileName());
+    EXPECT_EQ(AnnotationKeyOf(scan.entries[1]).fileName, "2024_0315_173951_0012F.MP4");
+}
+
+TEST_F(CatalogueTest, AnEmptyFoldersInfoHoldingFileAnnotationsStays) {
+    Add("NORMAL/20100101_000000_I1.mp4");
+    Add("clips/info");
+    fs::remove(dir / "clips/info");
+    {
+        AnnotationStore store;
+        ASSERT_TRUE(store.LoadAnnotations(root(), "clips/", AnnotationKey::ForFile("gone.mp4"), 9));
+        ASSERT_EQ(store.SaveMemo("kept"), 1);
+    }
+    Add("other/info");
+    Scan();
+    EXPECT_FALSE(fs::exists(dir / "other"));
+    EXPECT_EQ(Rows(dir / "clips/info", "SELECT * FROM velmora_tbl_file_memo"),
+              (Table{{"gone.mp4", "kept"}}));
 }
 
 // ---- With annotations

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -62,6 +63,26 @@ std::string Listing(const std::string& root) {
     std::sort(items.begin(), items.end());
     for (const auto& i : items) out += i + "\n";
     return out;
+}
+
+TEST_F(CliTest, ScanLeavesTreesWithoutOurRecordingsAsTheyAre) {
+    // Folders only, as a fresh card has them; and a home folder chosen by mistake.
+    for (const char* folder : {"fresh/NORMAL", "fresh/EVENT", "fresh/EVENT/sub", "home/Documents",
+                               "home/Downloads", "home/Videos/holiday"}) {
+        fs::create_directories(dir / folder);
+    }
+    Add("home/Music/info");
+    nv::test::WriteFile(dir / "home/Videos/clip.mp4", "video");
+    nv::test::WriteFile(dir / "home/.config/app.ini", "[a]");
+    for (const char* tree : {"fresh", "home"}) {
+        SCOPED_TRACE(tree);
+        const std::string before = Listing(dir / tree);
+        const Result scan = RunCli({"scan", dir / tree});
+        EXPECT_EQ(scan.status, 0);
+        EXPECT_EQ(scan.out, "");
+        ASSERT_TRUE(fs::exists(dir / tree));
+        EXPECT_EQ(Listing(dir / tree), before);
+    }
 }
 
 TEST_F(CliTest, OtherCamerasCardsListFamilyAndChannelsAndStayUntouched) {
@@ -157,10 +178,47 @@ TEST_F(CliTest, MemoAndBookmarksGoThroughTheFoldersInfo) {
     EXPECT_TRUE(fs::exists(dir / "A/info"));
 
     EXPECT_EQ(RunCli({"bookmark", "add", file, "1000"}).out, "1000\n");
-    EXPECT_EQ(RunCli({"bookmark", "add", file, "7"}).out, "7\n1000\n");
-    EXPECT_EQ(RunCli({"bookmark", "add", file, "7"}).out, "7\n1000\n");
-    EXPECT_EQ(RunCli({"bookmark", "remove", file, "1000"}).out, "7\n");
-    EXPECT_EQ(RunCli({"bookmark", "list", file}).out, "7\n");
+    EXPECT_EQ(RunCli({"bookmark", "add", file, "5"}).out, "5\n1000\n");
+    EXPECT_EQ(RunCli({"bookmark", "add", file, "5"}).out, "5\n1000\n");
+    EXPECT_EQ(RunCli({"bookmark", "remove", file, "1000"}).out, "5\n");
+    EXPECT_EQ(RunCli({"bookmark", "list", file}).out, "5\n");
+    // The viewer's limit: 300, a character outside ASCII counting 2.
+    EXPECT_EQ(RunCli({"memo", "set", file, std::string(300, 'a')}).status, 0);
+    EXPECT_EQ(RunCli({"memo", "get", file}).out, std::string(300, 'a') + "\n");
+    std::string korean;
+    for (int i = 0; i < 150; ++i) korean += "가";
+    EXPECT_EQ(RunCli({"memo", "set", file, korean}).status, 0);
+    EXPECT_EQ(RunCli({"memo", "set", file, korean + "a"}).status, 1);
+    EXPECT_EQ(RunCli({"memo", "set", file, std::string(301, 'a')}).status, 1);
+    EXPECT_EQ(RunCli({"memo", "get", file}).out, korean + "\n");
+}
+
+TEST_F(CliTest, FilesNotNamedAsOursAreAnnotatedByName) {
+    // Two clips with the same modification second, and another camera's channel file.
+    nv::test::WriteFile(dir / "clips/a.mp4", "video");
+    nv::test::WriteFile(dir / "clips/b.mp4", "video");
+    nv::test::WriteFile(dir / "clips/2024_0315_173951_0012F.MP4", "video");
+    const auto second = fs::last_write_time(dir / "clips/a.mp4");
+    fs::last_write_time(dir / "clips/b.mp4", second);
+    const std::string a = dir / "clips/a.mp4";
+    const std::string b = dir / "clips/b.mp4";
+    const std::string front = dir / "clips/2024_0315_173951_0012F.MP4";
+
+    // Reading creates nothing.
+    EXPECT_EQ(RunCli({"memo", "get", a}).out, "\n");
+    EXPECT_EQ(RunCli({"bookmark", "list", front}).out, "");
+    EXPECT_FALSE(fs::exists(dir / "clips/info"));
+
+    EXPECT_EQ(RunCli({"memo", "set", a, "first"}).status, 0);
+    EXPECT_EQ(RunCli({"memo", "set", front, "front"}).status, 0);
+    EXPECT_EQ(RunCli({"bookmark", "add", a, "10"}).out, "10\n");
+    EXPECT_EQ(RunCli({"memo", "get", b}).out, "\n");
+    EXPECT_EQ(RunCli({"bookmark", "list", b}).out, "");
+    // Touched: still its own.
+    fs::last_write_time(a, second + std::chrono::hours(5));
+    EXPECT_EQ(RunCli({"memo", "get", a}).out, "first\n");
+    EXPECT_EQ(RunCli({"bookmark", "list", a}).out, "10\n");
+    EXPECT_EQ(RunCli({"memo", "get", front}).out, "front\n");
 }
 
 TEST_F(CliTest, BadArgumentsFailWithoutOutput) {
@@ -174,12 +232,21 @@ TEST_F(CliTest, BadArgumentsFailWithoutOutput) {
         {{"catalogue", dir / "missing"}, 1},
         {{"catalogue"}, 2},
         {{"memo", "get", dir / "A/20100102_000000_I1.mp4"}, 1},
-        {{"memo", "get", dir / "A/short.mp4"}, 1},
+        {{"memo", "get", dir / "A"}, 1},
+        {{"memo", "set", file, std::string(301, 'x')}, 1},
+        // The viewer's bookmarks are 5-second slots; only a stored one can be removed.
+        {{"bookmark", "add", file, "7"}, 1},
+        {{"bookmark", "add", file, "4"}, 1},
+        {{"bookmark", "add", file, "0"}, 1},
+        {{"bookmark", "remove", file, "10"}, 1},
         {{"memo", "put", file, "x"}, 2},
         {{"bookmark", "add", file, "-3"}, 1},
         {{"bookmark", "add", file, "abc"}, 1},
         {{"bookmark", "add", file}, 2},
     };
+    // Reading a memo or bookmarks creates nothing.
+    EXPECT_EQ(RunCli({"memo", "get", dir / "A/short.mp4"}).status, 0);
+    EXPECT_EQ(RunCli({"bookmark", "list", file}).status, 0);
     for (const auto& c : cases) {
         const Result r = RunCli(c.args);
         EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.args.back();

@@ -9,6 +9,7 @@
 
 #include "recordings/catalogue.h"
 #include "recordings/rec_list_model.h"
+#include "support/temp_dir.h"
 
 namespace nv {
 namespace {
@@ -156,6 +157,36 @@ TEST(ForeignNames, FoldersGiveKindAndChannelFoldersShareAKey) {
     EXPECT_NE(front, key("NO20240315-173951-000123B.MP4", "Other/Back"));
     EXPECT_NE(key("2024_0315_173951_0012F.MP4", "Movie"),
               key("2024_0315_173951_0012R.MP4", "Movie/RO"));
+}
+
+TEST(ForeignNames, ChannelFilesPairWithinTwoSecondsAcrossDays) {
+    const struct {
+        const char* front;
+        const char* rear;
+        bool oneRecording;
+    } cases[] = {
+        {"2024_0315_173951_0012F.MP4", "2024_0315_173952_0013R.MP4", true},
+        {"2024_0315_173951_0012F.MP4", "2024_0315_173953_0013R.MP4", true},
+        {"2024_0315_173951_0012F.MP4", "2024_0315_173954_0013R.MP4", false},
+        // A leap day's last second and the first of March are one second apart.
+        {"2024_0229_235959_0012F.MP4", "2024_0301_000000_0013R.MP4", true},
+        {"2023_1231_235959_0012F.MP4", "2024_0101_000000_0013R.MP4", true},
+        {"2023_0228_235959_0012F.MP4", "2023_0301_000000_0013R.MP4", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.front) + " " + c.rear);
+        test::TempDir card;
+        test::WriteFile(card / c.front, "video");
+        test::WriteFile(card / c.rear, "video");
+        ScanOptions options;
+        options.readOnly = true;
+        const CatalogueScan scan = ScanCatalogue(card.path(), options);
+        ASSERT_EQ(scan.entries.size(), c.oneRecording ? 1u : 2u);
+        EXPECT_EQ(scan.entries[0].fileName, c.front);
+        if (c.oneRecording) {
+            EXPECT_EQ(scan.entries[0].channels.size(), 2u);
+        }
+    }
 }
 
 TEST(ForeignNames, CameraOrderFrontRearThenTheRest) {
