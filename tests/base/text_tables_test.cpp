@@ -44,7 +44,9 @@ TEST(UiTextTest, RowsInEveryLanguageColumn) {
         {74, 1, "Config folder"},
         {87, 0, "상"},
         {89, 1, "Low"},
-        {90, 0, ""},
+        {91, 0, "설정"},
+        {91, 1, "Set"},
+        {92, 0, ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(UiText(c.row, c.language), c.expected)

@@ -387,6 +387,7 @@ void Config2DlgTest::controlsStandAtTheirPlaces() {
         QCOMPARE(label->geometry(), QRect(44 + 368 * column, 38 + 42 * row, 96, 20));
     }
     QCOMPARE(d->button(D::kIdBitrateHigh)->text(), QString("\u3000 High"));
+    QCOMPARE(d->button(D::kIdTimeSetOn)->text(), QString("\u3000 Set"));
     QCOMPARE(d->button(D::kIdDisplayTv)->text(), QString("\u3000 TV Out"));
     // The Korean interface keeps the recorder's own labels.
     Harness korean(0);
@@ -400,6 +401,7 @@ void Config2DlgTest::controlsStandAtTheirPlaces() {
         QCOMPARE(k->labels()[size_t(i)]->text(), koreanTexts[i]);
     }
     QCOMPARE(k->button(D::kIdBitrateHigh)->text(), QString("\u3000 상"));
+    QCOMPARE(k->button(D::kIdTimeSetOff)->text(), QString("\u3000 설정"));
     // Centred on the main window.
     QCOMPARE(d->geometry().center(), h.main.geometry().center());
 }

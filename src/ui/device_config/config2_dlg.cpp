@@ -282,7 +282,7 @@ void CConfig2Dlg::BuildControls() {
         b->setGeometry(timeButton);
         b->setFont(normalFont_);
         b->setTextFormat(kLeftCentre);
-        b->setText(Option("설정"));
+        b->setText(QStringLiteral("\u3000 ") + Text(kTextConfigTimeSet));
         connect(b, &QAbstractButton::clicked, this, &CConfig2Dlg::ToggleTimeSet);
         buttons_[b->controlId()] = b;
     }
