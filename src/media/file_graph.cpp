@@ -296,6 +296,11 @@ bool FileGraph::Build(const std::vector<std::string>& paths) {
             sound_ = std::move(s);
         }
     }
+    // A camera that cannot be decoded plays without its picture; when none can, there is
+    // nothing to show and the open fails, so the user is told why.
+    if (std::none_of(cameras_.begin(), cameras_.end(),
+                     [](const auto& c) { return c->decoder != nullptr; }))
+        return false;
     demuxes_.push_back(std::move(primary));
 
     // Each further channel file gives its first picture stream, when it can be decoded; a file

@@ -1,6 +1,6 @@
 // Recordings in other containers (Matroska, AVI, MPEG-TS) play like the recorder's own, told by
 // their content whatever their names; their telemetry comes from a file beside them; playlists
-// reach no other file.
+// reach no other file; and a file that cannot be played says why.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <functional>
 #include <thread>
 
+#include "media/open_problem.h"
 #include "media/playback_engine.h"
 #include "media_fixture.h"
 #include "telemetry/foreign_telemetry.h"
@@ -130,6 +131,7 @@ TEST_F(ContainerTest, PlaylistsReachNoOtherFile) {
         SCOPED_TRACE(name);
         EXPECT_EQ(engine.Open(dir / name), 0);
         EXPECT_EQ(engine.GetState(), -1);
+        EXPECT_NE(OpenFailureReason(dir / name), kProblemEmpty);
     }
 }
 
@@ -137,6 +139,7 @@ TEST_F(ContainerTest, SoundAloneIsNoRecording) {
     const std::string song =
         Remuxed(Recording("remux_cams0.mp4", Spec(0, Audio::Aac)), dir / "song.mkv", "matroska");
     EXPECT_EQ(engine.Open(song), 0);
+    EXPECT_EQ(OpenFailureReason(song), kProblemNotVideo);
 }
 
 TEST(ContainerTelemetry, AFileBesideAnotherContainerCarriesTheRoute) {
@@ -152,6 +155,59 @@ TEST(ContainerTelemetry, AFileBesideAnotherContainerCarriesTheRoute) {
     EXPECT_EQ(t.carrier, "sidecar-nmea");
     ASSERT_GE(t.telemetry.positions.size(), 2u);
     EXPECT_NEAR(t.telemetry.positions[1].latitude, spec.routeLat, 0.01);
+}
+
+// Why a file does not open, from the file alone.
+TEST(OpenFailureReason, SaysWhy) {
+    test::TempDir dir;
+    av_log_set_level(AV_LOG_QUIET);
+    const std::string whole = test::ReadFile(Recording("reason.mp4", Spec(1, Audio::Aac)));
+    const std::size_t moov = whole.rfind("moov") - 4;  // the generator writes it last
+    ASSERT_LT(moov, whole.size());
+
+    test::WriteFile(dir / "empty.mp4", "");
+    test::WriteFile(dir / "one_byte.mp4", "x");
+    test::WriteFile(dir / "text.mp4", "this is not a video\nbut a note\n");
+    // Cut while recording: no index; the media data's size already written, or not yet.
+    test::WriteFile(dir / "no_index.mp4", whole.substr(0, moov));
+    test::WriteFile(dir / "cut_half.mp4", whole.substr(0, moov / 2));
+    std::string open = whole.substr(0, moov / 2);
+    const std::size_t mdat = open.find("mdat") - 4;
+    open.replace(mdat, 4, std::string(4, '\0'));  // size 0: up to the end of the file
+    test::WriteFile(dir / "cut_open.mp4", open);
+    // Pictures of a kind no decoder here reads.
+    std::string unknown = whole;
+    for (std::size_t at = 0; (at = unknown.find("avc1", at)) != std::string::npos; at += 4)
+        unknown.replace(at, 4, "nvx1");
+    test::WriteFile(dir / "unknown_codec.mp4", unknown);
+    // Damaged otherwise: a length no recorder writes.
+    test::WriteFile(dir / "long.mp4",
+                    test::ClaimDuration(Recording("reason.mp4", Spec(1, Audio::Aac)), 86'401));
+    std::filesystem::create_directory(dir / "folder.mp4");
+
+    const struct {
+        const char* name;
+        std::string reason;
+    } cases[] = {
+        {"empty.mp4", "empty file"},
+        {"one_byte.mp4", "not a video file"},
+        {"text.mp4", "not a video file"},
+        {"no_index.mp4", "cut short \u2014 can be recovered"},
+        {"cut_half.mp4", "cut short \u2014 can be recovered"},
+        {"cut_open.mp4", "cut short \u2014 can be recovered"},
+        {"unknown_codec.mp4", "codec not supported: nvx1"},
+        {"long.mp4", "cannot be read"},
+        {"folder.mp4", "cannot be read"},
+        {"missing.mp4", "file not found"},
+    };
+    PlaybackEngine engine;
+    TestSink view;
+    engine.AttachWindows(&view, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(engine.Open(dir / c.name), 0);  // each is a file that does not open
+        EXPECT_EQ(OpenFailureReason(dir / c.name), c.reason);
+    }
 }
 
 }  // namespace
