@@ -119,6 +119,8 @@ void SeekDemuxer(AVFormatContext* fmt, std::int64_t start, std::int64_t target, 
         return;
     }
     const AVRational tb = fmt->streams[videoStream]->time_base;
+    // A camera shown just now may still be discarded; its packets are what is looked at.
+    fmt->streams[videoStream]->discard = AVDISCARD_DEFAULT;
     std::int64_t back = 0;
     std::int64_t at = target;
     for (int tries = 0; tries < 6; ++tries) {
