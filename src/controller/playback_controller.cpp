@@ -433,7 +433,12 @@ void PlaybackController::SetProblem(int row, const std::string& reason) {
         if (problems_.erase(path) == 0) return;
     } else {
         problems_[path] = reason;
-        std::fprintf(stderr, "nuvoviewer: %s: %s\n", path.c_str(), reason.c_str());
+        // A name from a card reaches the terminal without its control characters.
+        std::string shown = path;
+        for (char& ch : shown) {
+            if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
+        }
+        std::fprintf(stderr, "nuvoviewer: %s: %s\n", shown.c_str(), reason.c_str());
     }
     view_.SetRowProblem(row, reason);
 }

@@ -696,6 +696,13 @@ TEST(ControllerProblems, AFileOpenedByItselfSaysWhy) {
     EXPECT_FALSE(rig.controller.OpenFile(file));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "nuvoviewer: " + file + ": empty file\n");
     EXPECT_EQ(rig.view.problems, (std::map<int, std::string>{{0, "empty file"}}));
+    // A name that would drive the terminal is printed without its control characters.
+    const std::string named = rig.card / "a\x1b[2Jb\n.mkv";
+    test::WriteFile(named, "");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(rig.controller.OpenFile(named));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "nuvoviewer: " + rig.card / "a?[2Jb?.mkv" + ": empty file\n");
 }
 
 TEST(ControllerExit, NoKeepsPlayingYesSavesAndCloses) {
