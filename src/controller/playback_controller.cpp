@@ -11,6 +11,7 @@
 #include "base/layout_table.h"
 #include "base/startup.h"
 #include "base/ui_text.h"
+#include "media/open_problem.h"
 
 namespace nv {
 
@@ -360,6 +361,7 @@ bool PlaybackController::OpenFile(const std::string& path) {
     catalogue_ = {*entry};
     currentEntry_ = -1;
     currentRow_ = -1;
+    FindEmptyFiles();
     RefillList();
     SetControlMode(ControlMode::kListed);
     for (MapWindow m : {MapWindow::kSmall, MapWindow::kLarge}) {
@@ -388,6 +390,7 @@ int PlaybackController::ScanAndList() {
     catalogue_ = std::move(scan.entries);
     foreignCard_ = scan.foreignCard;
     currentEntry_ = -1;
+    FindEmptyFiles();
     RefillList();
     return int(catalogue_.size());
 }
@@ -400,6 +403,50 @@ void PlaybackController::RefillList() {
     currentRow_ = content.currentRow;
     listLong_ = content.longList;
     view_.FillList(content);
+    if (problems_.empty()) return;
+    for (std::size_t row = 0; row < rowMap_.size(); ++row) {
+        const std::string reason = rowProblem(int(row));
+        if (!reason.empty()) view_.SetRowProblem(int(row), reason);
+    }
+}
+
+void PlaybackController::FindEmptyFiles() {
+    problems_.clear();
+    // One look at each file when the catalogue is made, not at every refill.
+    for (const RecordingEntry& e : catalogue_) {
+        const std::string path = RecordingPath(root_, e);
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) {
+            problems_[path] = kProblemEmpty;
+        }
+    }
+}
+
+std::string PlaybackController::rowProblem(int row) const {
+    if (row < 0 || row >= int(rowMap_.size())) return {};
+    const int entry = rowMap_[size_t(row)];
+    if (entry < 0 || entry >= int(catalogue_.size())) return {};
+    const auto it = problems_.find(RecordingPath(root_, catalogue_[size_t(entry)]));
+    return it == problems_.end() ? std::string() : it->second;
+}
+
+void PlaybackController::SetProblem(int row, const std::string& reason) {
+    if (row < 0 || row >= int(rowMap_.size())) return;
+    const int entry = rowMap_[size_t(row)];
+    if (entry < 0 || entry >= int(catalogue_.size())) return;
+    const std::string path = RecordingPath(root_, catalogue_[size_t(entry)]);
+    if (reason.empty()) {
+        if (problems_.erase(path) == 0) return;
+    } else {
+        problems_[path] = reason;
+        // A name from a card reaches the terminal without its control characters.
+        std::string shown = path;
+        for (char& ch : shown) {
+            if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
+        }
+        std::fprintf(stderr, "nuvoviewer: %s: %s\n", shown.c_str(), reason.c_str());
+    }
+    view_.SetRowProblem(row, reason);
 }
 
 void PlaybackController::SelectRow(int row) {
@@ -493,6 +540,7 @@ void PlaybackController::OpenRow(int row) {
             singleFile_ || foreignCard_ ? InfoWrites::kOnFirstStore : InfoWrites::kAtLoad);
         view_.SetLabel(Label::kMemo, store_.memo());
         view_.SetEnabled(kIdMemo, true);
+        SetProblem(row, {});  // it plays after all
         ApplyEnabledStates();
         ShowTripSummary();
         view_.SetWaitCursor(false);
@@ -585,6 +633,11 @@ void PlaybackController::OpenFailed() {
         view_.FillList(placeholder);
         view_.Ask(kMsgWarning, kTextInvalidDrive);
     } else {
+        // The box says only "Loading Error."; the row and the terminal say why.
+        if (currentEntry_ >= 0 && currentEntry_ < int(catalogue_.size())) {
+            SetProblem(currentRow_,
+                       OpenFailureReason(RecordingPath(root_, catalogue_[size_t(currentEntry_)])));
+        }
         view_.Ask(kMsgWarning, kTextLoadingError);
     }
 }

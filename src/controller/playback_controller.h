@@ -7,6 +7,7 @@
 // rule runs headless in the tests against fake engines and a fake view.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -88,6 +89,12 @@ class IControllerView {
     virtual void SetRowData(int row, int data) = 0;
     // Selects a row of the visible list; -1 clears the selection.
     virtual void SelectListRow(int row) = 0;
+    // Why the recording of a visible row does not play (a short English phrase such as "empty
+    // file" or "not a video file"), for the row's broken-file mark and tool tip; empty: the row
+    // plays again. Sent after every FillList for each row with a known reason (an earlier failed
+    // open, or an empty file found when the list was filled), and when an open fails or succeeds.
+    // A view without such a mark ignores it.
+    virtual void SetRowProblem(int /*row*/, const std::string& /*reason*/) {}
     virtual void ShowListWindow(bool on) = 0;
     virtual void EnableListWindow(bool on) = 0;
 
@@ -224,6 +231,8 @@ class PlaybackController {
     const std::string& lastRecordingsFolder() const { return lastRecordingsFolder_; }
     // Path of the recording being played; empty when none.
     std::string currentPath() const;
+    // Why the recording of a visible row does not play; empty when nothing is known against it.
+    std::string rowProblem(int row) const;
     IPlaybackEngine& mainEngine() { return mainEngine_; }
     IPlaybackEngine* fullScreenEngine() { return fullEngine_; }
     int languageIndex() const { return languageIndex_; }
@@ -255,6 +264,9 @@ class PlaybackController {
     int OpenRecording();
     void ShowTripSummary();
     void OpenFailed();
+    // Problems known before any open: the empty files of a new catalogue.
+    void FindEmptyFiles();
+    void SetProblem(int row, const std::string& reason);
     void CardPulled();
     void ApplyEnabledStates();
     void RepaintSliders();
@@ -305,6 +317,10 @@ class PlaybackController {
     WheelTarget wheelAccumulatorTarget_ = WheelTarget::kNone;
     bool kindShown_[3] = {true, true, false};
     bool oldestFirst_ = true;  // the list-order button 1033 is the one shown
+
+    // Why recordings do not play, by camera 1's file path: kept across refills of the list,
+    // forgotten with the catalogue.
+    std::map<std::string, std::string> problems_;
 
     Telemetry telemetry_;
     AnnotationStore store_;

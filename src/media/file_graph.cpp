@@ -15,8 +15,8 @@ extern "C" {
 #include <deque>
 #include <string>
 
-#include "base/regular_file.h"
 #include "media/audio_output.h"
+#include "media/container.h"
 #include "media/frame_convert.h"
 #include "media/video_decoder.h"
 
@@ -103,6 +103,47 @@ CodecPtr openDecoder(const AVStream* st) {
     return ctx;
 }
 
+// Seeks a demuxer so that reading starts at or before target (100-ns units from the container's
+// start). The indexes of ISO, Matroska and AVI files land on a key frame; a container without
+// one (MPEG-TS) lands on any packet, so the seek steps back until the first picture read there
+// is a key frame at or before the target: the decoder then has all it needs to reach it.
+void SeekDemuxer(AVFormatContext* fmt, std::int64_t start, std::int64_t target, int videoStream,
+                 AVPacket* pkt) {
+    const auto seek = [&](std::int64_t at) {
+        const std::int64_t us = (at + start) / 10;
+        avformat_seek_file(fmt, -1, INT64_MIN, us, us, 0);
+    };
+    if (IsIsoFormat(fmt->iformat) || videoStream < 0 ||
+        static_cast<unsigned>(videoStream) >= fmt->nb_streams) {
+        seek(target);
+        return;
+    }
+    const AVRational tb = fmt->streams[videoStream]->time_base;
+    // A camera shown just now may still be discarded; its packets are what is looked at.
+    fmt->streams[videoStream]->discard = AVDISCARD_DEFAULT;
+    std::int64_t back = 0;
+    std::int64_t at = target;
+    for (int tries = 0; tries < 6; ++tries) {
+        at = std::max<std::int64_t>(0, target - back);
+        seek(at);
+        if (at == 0) return;
+        bool keyBefore = false;
+        for (int n = 0; n < 1000 && av_read_frame(fmt, pkt) >= 0; ++n) {
+            const bool picture = pkt->stream_index == videoStream;
+            if (picture) {
+                const std::int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+                keyBefore = (pkt->flags & AV_PKT_FLAG_KEY) && ts != AV_NOPTS_VALUE &&
+                            to100ns(ts, tb) - start <= target;
+            }
+            av_packet_unref(pkt);
+            if (picture) break;
+        }
+        if (keyBefore) break;
+        back = back ? back * 2 : 10'000'000;  // 1 s, 2 s, 4 s ...
+    }
+    seek(at);
+}
+
 // A thread with a name, so that top, perf and a debugger tell the engine's threads apart.
 template <class Body>
 std::thread NamedThread(std::string name, Body body) {
@@ -116,6 +157,7 @@ std::thread NamedThread(std::string name, Body body) {
 
 struct FileGraph::Demux {
     AVFormatContext* fmt = nullptr;
+    std::int64_t start = 0;  // the container's first time, 100-ns units: shown as 0
     std::thread thread;
     ~Demux() { avformat_close_input(&fmt); }
 };
@@ -195,6 +237,8 @@ bool FileGraph::Build(const std::vector<std::string>& paths) {
     if (!parser_.Load(path)) return false;
     videoCount_ = parser_.VideoOutputCount();
     audioBranch_ = parser_.AudioOutputKind();
+    // Sound or subtitles alone in another container are no recording.
+    if (videoCount_ < 1 && !IsIsoFormat(parser_.Format())) return false;
     // A file with no camera or more than two builds nothing further: it cannot be played.
     if (videoCount_ < 1 || videoCount_ > 2) {
         audioBranch_ = AudioKind::None;
@@ -203,12 +247,12 @@ bool FileGraph::Build(const std::vector<std::string>& paths) {
     // Camera 1's file of a channel set gives only camera 1.
     if (channelFiles) videoCount_ = 1;
 
-    // Opened again by name: it must still be a regular file, or the open could block.
-    if (!IsRegularFile(path)) return false;
+    // Opened again by name, in the container the parser found.
     auto primary = std::make_unique<Demux>();
-    const AVInputFormat* mov = av_find_input_format("mov");
-    if (avformat_open_input(&primary->fmt, path.c_str(), mov, nullptr) < 0) return false;
+    primary->fmt = OpenContainerFile(path, parser_.Format());
+    if (!primary->fmt) return false;
     AVFormatContext* fmt = primary->fmt;
+    primary->start = ContainerStart(fmt);
     for (unsigned i = 0; i < fmt->nb_streams; ++i) fmt->streams[i]->discard = AVDISCARD_ALL;
 
     auto makeCamera = [this](Demux* source, AVStream* st) {
@@ -254,6 +298,11 @@ bool FileGraph::Build(const std::vector<std::string>& paths) {
             sound_ = std::move(s);
         }
     }
+    // A camera that cannot be decoded plays without its picture; when none can, there is
+    // nothing to show and the open fails, so the user is told why.
+    if (std::none_of(cameras_.begin(), cameras_.end(),
+                     [](const auto& c) { return c->decoder != nullptr; }))
+        return false;
     demuxes_.push_back(std::move(primary));
 
     // Each further channel file gives its first picture stream, when it can be decoded; a file
@@ -261,9 +310,11 @@ bool FileGraph::Build(const std::vector<std::string>& paths) {
     if (channelFiles && !cameras_.empty()) {
         for (std::size_t i = 1; i < paths.size(); ++i) {
             const std::string& channel = paths[i];
-            if (channel.empty() || channel.size() > kMaxPath || !IsRegularFile(channel)) continue;
+            if (channel.empty() || channel.size() > kMaxPath) continue;
             auto input = std::make_unique<Demux>();
-            if (avformat_open_input(&input->fmt, channel.c_str(), mov, nullptr) < 0) continue;
+            input->fmt = OpenContainerFile(channel, nullptr);
+            if (!input->fmt) continue;
+            input->start = ContainerStart(input->fmt);
             const int index =
                 av_find_best_stream(input->fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
             if (index < 0) continue;
@@ -548,8 +599,11 @@ void FileGraph::demuxLoop(Demux& demux) {
             serial = serial_;
             const std::int64_t target = seekTargetFor(serial);
             if (target != INT64_MIN) {
-                const std::int64_t us = target / 10;
-                avformat_seek_file(fmt, -1, INT64_MIN, us, us, 0);
+                int picture = -1;
+                for (Camera* c : cameras) {
+                    if (picture < 0 && c->active) picture = c->stream;
+                }
+                SeekDemuxer(fmt, demux.start, target, picture, pkt);
             }
             for (Camera* c : cameras) c->queue.Clear();
             if (soundWanted) sound_->queue.Clear();
@@ -630,9 +684,10 @@ void FileGraph::videoLoop(Camera& cam) {
         while (!quit_ && serial == serial_) {
             if (cam.decoder->Receive(frame) < 0) break;
             ++cam.decoded;
-            const std::int64_t pts = to100ns(
-                frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : 0,
-                cam.timeBase);
+            const std::int64_t pts =
+                frame->best_effort_timestamp != AV_NOPTS_VALUE
+                    ? to100ns(frame->best_effort_timestamp, cam.timeBase) - cam.source->start
+                    : 0;
             // After a seek, pictures before the target are decoded only to reach it.
             if (pts + cam.frameDuration / 2 < target) {
                 av_frame_free(&skipped);
@@ -735,9 +790,10 @@ void FileGraph::soundLoop() {
         av_packet_free(&qp.pkt);
         while (!quit_ && serial == serial_) {
             if (avcodec_receive_frame(s.decoder.get(), frame) < 0) break;
-            const std::int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE
-                                         ? to100ns(frame->best_effort_timestamp, s.timeBase)
-                                         : 0;
+            const std::int64_t pts =
+                frame->best_effort_timestamp != AV_NOPTS_VALUE
+                    ? to100ns(frame->best_effort_timestamp, s.timeBase) - demuxes_.front()->start
+                    : 0;
             const int room = swr_get_out_samples(s.swr, frame->nb_samples);
             std::vector<std::int16_t> samples(static_cast<std::size_t>(std::max(0, room)) *
                                               channels);

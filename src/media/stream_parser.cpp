@@ -1,6 +1,7 @@
 #include "media/stream_parser.h"
 
 #include "base/regular_file.h"
+#include "media/container.h"
 #include "media/counting_file_io.h"
 
 extern "C" {
@@ -75,6 +76,7 @@ bool StreamParser::Load(const std::string& path, std::string* error) {
     metadataStream_ = -1;
     durationMs_ = 0;
     fileAudio_ = AudioKind::None;
+    format_ = nullptr;
     io_ = std::make_unique<Io>();
     const auto failWith = [&](const std::string& message) {
         if (error) *error = message;
@@ -103,11 +105,13 @@ bool StreamParser::Load(const std::string& path, std::string* error) {
     if (!f.fmt) return failWith("out of memory");
     f.fmt->pb = f.avio;
     f.fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
-    // Recordings are ISO base-media files; nothing else is probed.
-    const AVInputFormat* mov = av_find_input_format("mov");
-    if (avformat_open_input(&f.fmt, nullptr, mov, nullptr) < 0) {
+    ConfineToOwnInput(f.fmt);
+    // Whatever container the content is, whatever the name says.
+    if (avformat_open_input(&f.fmt, nullptr, nullptr, nullptr) < 0 ||
+        !ProbeStreamsIfNeeded(f.fmt)) {
         return failWith(path + " is not a recording (unreadable container)");
     }
+    format_ = f.fmt->iformat;
 
     int videoNumber = 0;
     bool haveAudio = false;
@@ -142,7 +146,9 @@ bool StreamParser::Load(const std::string& path, std::string* error) {
                 o.pcm = pcm;
                 outputs_.push_back(o);
             }
-        } else if (par->codec_type == AVMEDIA_TYPE_DATA && metadataStream_ < 0) {
+        } else if (par->codec_type == AVMEDIA_TYPE_DATA && metadataStream_ < 0 &&
+                   IsIsoFormat(format_)) {
+            // Records are read from a full sample index, which only ISO files have.
             const AVDictionaryEntry* h = av_dict_get(s->metadata, "handler_name", nullptr, 0);
             if (h && std::strcmp(h->value, kMetadataHandler) == 0) {
                 metadataStream_ = static_cast<int>(i);

@@ -1,7 +1,8 @@
 #pragma once
 // The stream parser of a recording file: its outputs (the cameras in file order, the sound) and
-// its metadata records. Loading reads only the container's index; the records are read sample by
-// sample from the metadata track, so reading them never touches the video.
+// its metadata records. Loading an ISO file reads only its index (other containers have their
+// streams probed from their first packets); the records are read sample by sample from the
+// metadata track, so reading them never touches the video.
 
 #include <cstdint>
 #include <memory>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "media/metadata_reader.h"
+
+struct AVInputFormat;
 
 namespace nv {
 
@@ -43,8 +46,9 @@ class StreamParser : public IMetadataReader {
     void SetOption(std::uint8_t option) { option_ = option; }
     std::uint8_t Option() const { return option_; }
 
-    // Opens a recording. False when the file is not a regular file, cannot be read as a
-    // recording container, or claims to last more than kMaxRecordingMs.
+    // Opens a recording in any container libavformat reads, told by its content. False when the
+    // file is not a regular file, is no container libavformat reads, or claims to last more than
+    // kMaxRecordingMs. Records come only from ISO files (mp4, mov).
     bool Load(const std::string& path, std::string* error = nullptr);
 
     const std::vector<ParserOutput>& Outputs() const { return outputs_; }
@@ -52,6 +56,8 @@ class StreamParser : public IMetadataReader {
     AudioKind AudioOutputKind() const;  // of the exposed outputs (none with option 1)
     AudioKind FileAudioKind() const { return fileAudio_; }  // whatever the option
     std::int64_t DurationMs() const { return durationMs_; }
+    // The container found by Load; null before.
+    const AVInputFormat* Format() const { return format_; }
     bool HasMetadataTrack() const { return metadataStream_ >= 0; }
     std::size_t RecordCount() const;
 
@@ -73,6 +79,7 @@ class StreamParser : public IMetadataReader {
 
     std::uint8_t option_ = 1;
     std::unique_ptr<Io> io_;
+    const AVInputFormat* format_ = nullptr;
     std::vector<ParserOutput> outputs_;
     AudioKind fileAudio_ = AudioKind::None;
     std::int64_t durationMs_ = 0;

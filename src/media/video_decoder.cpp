@@ -1,6 +1,6 @@
 #include "media/video_decoder.h"
 
-#include "base/regular_file.h"
+#include "media/container.h"
 #include "media/frame_convert.h"
 
 extern "C" {
@@ -214,11 +214,8 @@ void VideoDecoder::Flush() {
 
 std::vector<CameraDecoder> ProbeCameraDecoders(const std::string& path,
                                                const std::vector<int>& streams) {
-    // Opened by name only while it is a regular file: a FIFO would block the open.
-    if (!IsRegularFile(path)) return {};
-    AVFormatContext* fmt = nullptr;
-    if (avformat_open_input(&fmt, path.c_str(), av_find_input_format("mov"), nullptr) < 0)
-        return {};
+    AVFormatContext* fmt = OpenContainerFile(path, nullptr);
+    if (!fmt) return {};
     std::vector<CameraDecoder> out;
     std::vector<std::unique_ptr<VideoDecoder>> decoders;
     for (int index : streams) {

@@ -138,6 +138,7 @@ class FakeView : public IControllerView {
     void FillList(const ListContent& content) override {
         list = content;
         rowData.clear();
+        problems.clear();
         for (size_t i = 0; i < content.rows.size(); ++i) rowData[int(i)] = 0;
         if (content.currentRow >= 0) rowData[content.currentRow] = 1;
     }
@@ -146,6 +147,13 @@ class FakeView : public IControllerView {
             for (auto& [r, d] : rowData) d = data;
         } else {
             rowData[row] = data;
+        }
+    }
+    void SetRowProblem(int row, const std::string& reason) override {
+        if (reason.empty()) {
+            problems.erase(row);
+        } else {
+            problems[row] = reason;
         }
     }
     void SelectListRow(int row) override { selected = row; }
@@ -203,6 +211,7 @@ class FakeView : public IControllerView {
     std::map<int, bool> titleMirrored;
     ListContent list;
     std::map<int, int> rowData;
+    std::map<int, std::string> problems;  // the rows' broken-file marks
     int selected = -1;
     bool listShown = false;
     bool listEnabled = true;

@@ -650,6 +650,106 @@ TEST(ControllerFailures, CardPulledWhilePlaying) {
     EXPECT_FALSE(rig.view.timers.count(kTimerPosition));
 }
 
+// Why a row does not play: empty files are marked as soon as they are listed; a failed open
+// marks its row with the reason, prints it with the file on stderr, and the mark follows its
+// recording through refills until it opens.
+TEST(ControllerProblems, EmptyFilesAreMarkedWhenListed) {
+    ControllerRig rig;
+    test::WriteFile(rig.card / "NORMAL/20240101_120100_N1.mp4", "not empty");
+    testing::internal::CaptureStderr();
+    rig.Load();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // nothing opened, nothing said
+    EXPECT_EQ(rig.view.problems,
+              (std::map<int, std::string>{{0, "empty file"}, {2, "empty file"}}));
+    EXPECT_EQ(rig.controller.rowProblem(0), "empty file");
+    EXPECT_EQ(rig.controller.rowProblem(1), "");
+    EXPECT_EQ(rig.controller.rowProblem(3), "");  // no such row
+    // Newest first: the same recordings, at their new rows.
+    rig.controller.Command(kIdSortNewest);
+    EXPECT_EQ(rig.view.problems,
+              (std::map<int, std::string>{{0, "empty file"}, {2, "empty file"}}));
+    rig.controller.Command(kIdEventShown);  // the Event recording (newest) is no longer listed
+    EXPECT_EQ(rig.view.problems, (std::map<int, std::string>{{1, "empty file"}}));
+}
+
+TEST(ControllerProblems, AFailedOpenSaysWhyAndTheMarkStaysWithItsRecording) {
+    ControllerRig rig;
+    const std::string text = rig.card / "NORMAL/20240101_120100_N1.mp4";
+    test::WriteFile(text, "a note, not a video\n");
+    rig.Load();
+    rig.engine.openSucceeds = false;
+    testing::internal::CaptureStderr();
+    rig.controller.OpenRow(1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "nuvoviewer: " + text + ": not a video file\n");
+    ASSERT_EQ(rig.view.asked.size(), 1u);
+    EXPECT_EQ(rig.view.asked[0].row, kTextLoadingError);  // the box keeps its text
+    EXPECT_EQ(rig.view.problems[1], "not a video file");
+    EXPECT_EQ(rig.controller.rowProblem(1), "not a video file");
+
+    rig.controller.Command(kIdSortNewest);  // rows 2 1 0
+    EXPECT_EQ(rig.view.problems[1], "not a video file");
+    rig.controller.Command(kIdEventShown);  // rows 1 0: the text file is row 0
+    EXPECT_EQ(rig.view.problems[0], "not a video file");
+    EXPECT_EQ(rig.view.problems[1], "empty file");
+
+    // A file gone since the list was made.
+    std::filesystem::remove(rig.card / "NORMAL/20240101_120000_N1.mp4");
+    testing::internal::CaptureStderr();
+    rig.controller.OpenRow(1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(": file not found\n"), std::string::npos);
+    EXPECT_EQ(rig.view.problems[1], "file not found");
+
+    // Once it opens, its mark goes.
+    rig.engine.openSucceeds = true;
+    rig.controller.OpenRow(0);
+    EXPECT_EQ(rig.controller.mode(), ControlMode::kPlaying);
+    EXPECT_EQ(rig.view.problems.count(0), 0u);
+    EXPECT_EQ(rig.controller.rowProblem(0), "");
+    rig.controller.RefillList();
+    EXPECT_EQ(rig.view.problems, (std::map<int, std::string>{{1, "file not found"}}));
+}
+
+TEST(ControllerProblems, ANewCatalogueForgetsAndARemovedCardSaysNothing) {
+    ControllerRig rig;
+    test::WriteFile(rig.card / "NORMAL/20240101_120100_N1.mp4", "text");
+    rig.Load();
+    rig.engine.openSucceeds = false;
+    testing::internal::CaptureStderr();
+    rig.controller.OpenRow(1);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(rig.controller.rowProblem(1), "not a video file");
+    rig.Load();  // the folder again: only what the files show now
+    EXPECT_EQ(rig.controller.rowProblem(1), "");
+    EXPECT_EQ(rig.view.problems,
+              (std::map<int, std::string>{{0, "empty file"}, {2, "empty file"}}));
+
+    std::filesystem::remove_all(rig.card / "NORMAL");
+    testing::internal::CaptureStderr();
+    rig.controller.OpenRow(1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(rig.view.asked.back().row, kTextInvalidDrive);
+    EXPECT_TRUE(rig.view.problems.empty());
+}
+
+TEST(ControllerProblems, AFileOpenedByItselfSaysWhy) {
+    ControllerRig rig;
+    const std::string file = rig.card / "clip.mkv";
+    test::WriteFile(file, "");
+    rig.engine.openSucceeds = false;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(rig.controller.OpenFile(file));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "nuvoviewer: " + file + ": empty file\n");
+    EXPECT_EQ(rig.view.problems, (std::map<int, std::string>{{0, "empty file"}}));
+    // A name that would drive the terminal is printed without its control characters.
+    const std::string named = rig.card / "a\x1b[2Jb\n.mkv";
+    test::WriteFile(named, "");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(rig.controller.OpenFile(named));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "nuvoviewer: " + rig.card / "a?[2Jb?.mkv" + ": empty file\n");
+}
+
 TEST(ControllerExit, NoKeepsPlayingYesSavesAndCloses) {
     ControllerRig rig;
     rig.LoadAndOpen();

@@ -125,6 +125,18 @@ QStringList Files(const std::string& folder) {
     return QDir(QString::fromStdString(folder)).entryList(QDir::Files, QDir::Name);
 }
 
+// The EXIF segment a captured JPEG starts with (after its start-of-image marker); empty when
+// there is none. The logic tests read its fields; here its texts are enough.
+QByteArray ExifOf(const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = f.readAll();
+    if (!bytes.startsWith("\xFF\xD8\xFF\xE1") || bytes.mid(6, 6) != QByteArray("Exif\0\0", 6))
+        return {};
+    const int length = (quint8(bytes[4]) << 8) | quint8(bytes[5]);
+    return bytes.mid(4, length);
+}
+
 }  // namespace
 
 class CapturePrintTest : public QObject {
@@ -153,6 +165,15 @@ void CapturePrintTest::captureOncePerThreeSeconds() {
     QVERIFY(files[0].endsWith("_front.jpg") && files[1].endsWith("_rear.jpg"));
     QCOMPARE(files[0].left(15), files[1].left(15));
     QVERIFY(!QImage(QString::fromStdString(w.paths().captureFolder) + files[0]).isNull());
+    // Each picture says what it shows: the camera, the recording's clock (it started at
+    // 09:30:00 and is in its first seconds) and, with the route's fix, a GPS part.
+    for (int i = 0; i < 2; ++i) {
+        const QByteArray exif = ExifOf(w.paths().captureFolder + files[i].toStdString());
+        QVERIFY(exif.contains(i == 0 ? QByteArray("front\0", 6) : QByteArray("rear\0", 5)));
+        QVERIFY(exif.contains("2026:12:14 09:30:0"));
+        QVERIFY(exif.contains(QByteArray("\x88\x25\x00\x04", 4)));  // GPSInfoIFDPointer
+        QVERIFY(exif.contains(QByteArray("N\0", 2)) && exif.contains(QByteArray("E\0", 2)));
+    }
     QTest::qWait(1100);  // another second on the clock, still within the busy time
     w.controller().Pause();
     w.button(kIdCapture)->setEnabled(true);
@@ -398,6 +419,10 @@ void CapturePrintTest::channelFilesOfAnotherCamera() {
         QCOMPARE(captured.size(), 2);
         const QImage rear(QString::fromStdString(w.paths().captureFolder) + captured[1]);
         QVERIFY(centre(rear).green() > 150 && centre(rear).red() < 100);
+        QVERIFY(ExifOf(w.paths().captureFolder + captured[1].toStdString())
+                    .contains(QByteArray("channel 3\0", 10)));
+        QVERIFY(ExifOf(w.paths().captureFolder + captured[0].toStdString())
+                    .contains("2024:03:15 17:39:5"));
 
         second->button(CVideo2Dlg::kIdTitle)->click();
         QVERIFY(second->button(CVideo2Dlg::kIdTitle)->text().endsWith("Camera 2"));

@@ -47,7 +47,9 @@ void usage(std::FILE* out) {
                  "  --carrier NAME       the route carried as another camera writes it instead\n"
                  "                       of our records: gps-boxes, nmea-track, free-blocks,\n"
                  "                       sidecar-gps (.gps and .3gf beside the file) or\n"
-                 "                       sidecar-nmea (.nmea beside the file)\n");
+                 "                       sidecar-nmea (.nmea beside the file)\n"
+                 "  --container NAME     the pictures and sound copied into another container:\n"
+                 "                       mkv, avi or ts (no records there; not with --carrier)\n");
 }
 
 std::vector<int> intList(const std::string& text) {
@@ -97,6 +99,7 @@ int main(int argc, char** argv) {
     }
     nv::recgen::RecordingSpec spec;
     std::string carrier;
+    std::string container;  // a libavformat muxer, or empty for the recorder's own file
     for (int i = 3; i < argc; ++i) {
         const std::string opt = argv[i];
         const auto value = [&]() -> std::string {
@@ -169,15 +172,28 @@ int main(int argc, char** argv) {
             spec.metadataTrack = false;
         } else if (opt == "--carrier") {
             carrier = value();
+        } else if (opt == "--container") {
+            const std::string v = value();
+            container = v == "mkv" ? "matroska" : v == "avi" ? "avi" : v == "ts" ? "mpegts" : "";
+            if (container.empty()) return fail("bad container " + v);
         } else {
             usage(stderr);
             return 2;
         }
     }
+    if (!container.empty() && !carrier.empty()) return fail("--container takes no --carrier");
     std::string error;
+    const std::string target = argv[2];
+    // Another container: the recording is written first beside the target, then copied.
+    const std::string first = container.empty() ? target : target + ".source.mp4";
     const bool written = carrier.empty()
-                             ? nv::recgen::WriteRecording(spec, argv[2], &error)
-                             : nv::recgen::WriteCarrierRecording(spec, carrier, argv[2], &error);
+                             ? nv::recgen::WriteRecording(spec, first, &error)
+                             : nv::recgen::WriteCarrierRecording(spec, carrier, first, &error);
     if (!written) return fail(error);
+    if (!container.empty()) {
+        const bool copied = nv::recgen::RemuxRecording(first, target, container, &error);
+        std::remove(first.c_str());
+        if (!copied) return fail(error);
+    }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavcodec/bsf.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
@@ -407,6 +408,83 @@ bool WriteRecording(const RecordingSpec& spec, const std::string& path, std::str
         if (error) *error = "cannot finish " + path + ": " + avError(ret);
         return false;
     }
+    return true;
+}
+
+bool RemuxRecording(const std::string& from, const std::string& to, const std::string& format,
+                    std::string* error) {
+    const auto fail = [error](const std::string& message) {
+        if (error) *error = message;
+        return false;
+    };
+    AVFormatContext* in = nullptr;
+    int ret = avformat_open_input(&in, from.c_str(), nullptr, nullptr);
+    if (ret < 0) return fail("cannot read " + from + ": " + avError(ret));
+    std::unique_ptr<AVFormatContext*, void (*)(AVFormatContext**)> inCloser(
+        &in, [](AVFormatContext** f) { avformat_close_input(f); });
+    if ((ret = avformat_find_stream_info(in, nullptr)) < 0) return fail(avError(ret));
+
+    Output out;
+    ret = avformat_alloc_output_context2(&out.fmt, nullptr, format.c_str(), to.c_str());
+    if (ret < 0 || !out.fmt) return fail("cannot create the container: " + avError(ret));
+    out.fmt->flags |= AVFMT_FLAG_BITEXACT;
+    // Pictures and sound only: the other containers have no place for the records.
+    std::vector<int> map(in->nb_streams, -1);
+    // AVI and MPEG-TS carry H.264 with start codes, not with the ISO file's length prefixes.
+    const bool startCodes = format == "avi" || format == "mpegts";
+    std::vector<std::unique_ptr<AVBSFContext, void (*)(AVBSFContext*)>> filters;
+    for (unsigned i = 0; i < in->nb_streams; ++i) {
+        filters.emplace_back(nullptr, [](AVBSFContext* b) { av_bsf_free(&b); });
+        const AVCodecParameters* par = in->streams[i]->codecpar;
+        if (par->codec_type != AVMEDIA_TYPE_VIDEO && par->codec_type != AVMEDIA_TYPE_AUDIO)
+            continue;
+        AVStream* st = avformat_new_stream(out.fmt, nullptr);
+        if (!st) return fail("out of memory");
+        if (startCodes && par->codec_id == AV_CODEC_ID_H264) {
+            AVBSFContext* bsf = nullptr;
+            if (av_bsf_alloc(av_bsf_get_by_name("h264_mp4toannexb"), &bsf) < 0) {
+                return fail("no h264_mp4toannexb filter");
+            }
+            filters.back().reset(bsf);
+            avcodec_parameters_copy(bsf->par_in, par);
+            bsf->time_base_in = in->streams[i]->time_base;
+            if (av_bsf_init(bsf) < 0) return fail("cannot convert the pictures");
+            par = bsf->par_out;
+        }
+        if (avcodec_parameters_copy(st->codecpar, par) < 0) return fail("out of memory");
+        st->codecpar->codec_tag = 0;  // the target container's own tag
+        st->time_base = in->streams[i]->time_base;
+        map[i] = st->index;
+    }
+    if ((ret = avio_open(&out.fmt->pb, to.c_str(), AVIO_FLAG_WRITE)) < 0)
+        return fail("cannot write " + to + ": " + avError(ret));
+    out.opened = true;
+    if ((ret = avformat_write_header(out.fmt, nullptr)) < 0)
+        return fail("cannot write the header: " + avError(ret));
+    PacketPtr pkt(av_packet_alloc());
+    const auto write = [&](AVPacket* p, int from) {
+        const int target = map[static_cast<std::size_t>(from)];
+        av_packet_rescale_ts(p, in->streams[from]->time_base, out.fmt->streams[target]->time_base);
+        p->stream_index = target;
+        p->pos = -1;
+        return av_interleaved_write_frame(out.fmt, p);
+    };
+    while (av_read_frame(in, pkt.get()) >= 0) {
+        const int from = pkt->stream_index;
+        AVBSFContext* bsf = filters[static_cast<std::size_t>(from)].get();
+        if (map[static_cast<std::size_t>(from)] < 0) {
+            av_packet_unref(pkt.get());
+        } else if (!bsf) {
+            if ((ret = write(pkt.get(), from)) < 0) return fail("writing failed: " + avError(ret));
+        } else {
+            if (av_bsf_send_packet(bsf, pkt.get()) < 0) return fail("cannot convert the pictures");
+            while (av_bsf_receive_packet(bsf, pkt.get()) == 0) {
+                if ((ret = write(pkt.get(), from)) < 0)
+                    return fail("writing failed: " + avError(ret));
+            }
+        }
+    }
+    if ((ret = av_write_trailer(out.fmt)) < 0) return fail("writing failed: " + avError(ret));
     return true;
 }
 

@@ -78,6 +78,12 @@ bool ReadRecordsFile(const std::string& path, std::vector<Record>* out, std::str
 // Writes one recording. PCM sound gives a QuickTime-branded file (the MP4 brand refuses PCM).
 bool WriteRecording(const RecordingSpec& spec, const std::string& path, std::string* error);
 
+// Copies a recording's pictures and sound, as they are, into another container: format is a
+// libavformat muxer name ("matroska", "avi", "mpegts"). The records are left out (those
+// containers have no place for them).
+bool RemuxRecording(const std::string& from, const std::string& to, const std::string& format,
+                    std::string* error);
+
 // Writes the demo card under dir unless it is already there and complete. *written tells
 // whether anything was generated.
 bool WriteDemoCard(const std::string& dir, bool* written, std::string* error);

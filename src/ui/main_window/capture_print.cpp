@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "base/ui_text.h"
+#include "report/capture_exif.h"
 #include "report/report_writer.h"
 #include "skin/msg_box_dlg.h"
 #include "skin/skin_edit.h"
@@ -62,11 +63,22 @@ void CNuvoViewerDlg::CaptureCommand() {
         return;
     }
     const QDateTime now = QDateTime::currentDateTime();
-    front.save(folder + QString::fromStdString(CaptureFileName(now, false)), "JPG");
+    // Each picture carries the second it shows: the camera's clock, the fix and the camera.
+    const int entry = controller_->currentEntry();
+    const double recId = entry >= 0 && entry < int(controller_->catalogue().size())
+                             ? controller_->catalogue()[size_t(entry)].recId
+                             : 0;
+    const int second = int(mainEngine_.GetPosition() / 10000 / 1000);
+    const auto facts = [&](int camera) {
+        return CaptureFactsAt(controller_->telemetry(), recId, second,
+                              CaptureCameraName(camera, mainEngine_.GetSecondChannel()));
+    };
+    const std::string base = paths_.captureFolder;
+    SaveCaptureJpeg(base + CaptureFileName(now, false), front, facts(1));
     if (mainEngine_.GetVideoCount() > 1) {
         QImage rear;
         if (mainEngine_.GrabFrame(1, &rear) == 1 && !rear.isNull()) {
-            rear.save(folder + QString::fromStdString(CaptureFileName(now, true)), "JPG");
+            SaveCaptureJpeg(base + CaptureFileName(now, true), rear, facts(2));
         }
     }
     const int answer =
