@@ -88,6 +88,7 @@ class ViewerE2eTest : public QObject {
   private slots:
     void chooseOpenPlayToTheEnd();
     void folderWithoutRecordings();
+    void rowsThatWillNotPlayAreMarked();
     void commandLinePlaysAndShoots();
     void secondStartHandsItsArgumentsOver();
     void screenshotRefusesAForeignWorkFolder();
@@ -199,6 +200,48 @@ void ViewerE2eTest::folderWithoutRecordings() {
     QVERIFY(sawNoRecord);
     QCOMPARE(w.controlMode(), ControlMode::kEmpty);
     QVERIFY(!w.listWindow()->isVisible());
+}
+
+// An empty file is marked when the list is filled; a damaged one once its open failed, with the
+// reason as the row's tip. The box keeps saying "Loading Error.".
+void ViewerE2eTest::rowsThatWillNotPlayAreMarked() {
+    test::TempDir dir;
+    WriteCard(dir);
+    test::WriteFile(dir / "card/NORMAL/20261214_093200_N1.mp4", "");
+    test::WriteFile(dir / "card/NORMAL/20261214_093300_N1.mp4", "not a recording");
+    CNuvoViewerDlg w(Options(dir));
+    w.show();
+    QVERIFY(w.controller().LoadFolder(dir / "card/NORMAL"));
+    CIconListBox* list = w.listWindow()->visibleList();
+    QCOMPARE(list->count(), 4);
+    QCOMPARE(list->RowProblem(0), QString());
+    QCOMPARE(list->RowProblem(2), QString("empty file"));
+    QCOMPARE(list->item(2)->toolTip(), QString("empty file"));
+    QCOMPARE(list->RowProblem(3), QString());
+
+    QStringList boxes;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<CMsgBoxDlg*>(top);
+            if (!box || !box->isVisible()) continue;
+            boxes << box->message;
+            box->done(1);
+        }
+    });
+    closer.start(20);
+    w.controller().OpenRow(3);
+    QCOMPARE(boxes, QStringList{"Loading Error."});
+    QCOMPARE(list->RowProblem(3), QString("not a video file"));
+    QCOMPARE(list->item(3)->toolTip(), QString("not a video file"));
+    // Marks stay through a refill of the list.
+    w.controller().Command(kIdSortNewest);
+    const int damaged = list->count() - 1 - 3;
+    QCOMPARE(list->RowProblem(damaged), QString("not a video file"));
+    // A good row never carries one.
+    QCOMPARE(list->RowProblem(list->count() - 1), QString());
+    const QImage shot = list->grab().toImage();
+    QVERIFY(!shot.isNull());
 }
 
 void ViewerE2eTest::commandLinePlaysAndShoots() {

@@ -190,6 +190,7 @@ class CNuvoViewerDlg : public QDialog, public IControllerView {
                    const std::string& longitude) override;
     void ShowMapPosition(MapWindow map, double latitude, double longitude) override;
     void ShowNoMapPosition(MapWindow map) override;
+    void SetRowProblem(int row, const std::string& reason) override;
     bool FullScreenExists() const override;
     bool FullScreenShown() const override;
     void ShowFullScreen(bool on) override;

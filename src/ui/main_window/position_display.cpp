@@ -151,6 +151,10 @@ void CNuvoViewerDlg::SetRowData(int row, int data) {
     list_->SetRowData(row, data);
 }
 
+void CNuvoViewerDlg::SetRowProblem(int row, const std::string& reason) {
+    list_->SetRowProblem(row, QString::fromStdString(reason));
+}
+
 void CNuvoViewerDlg::SelectListRow(int row) {
     list_->SelectRow(row);
 }

@@ -18,6 +18,7 @@ constexpr int kListSizeEntry = 30;
 const QColor kSelectedFill(112, 112, 112);
 const QColor kOddFill(51, 51, 51);
 const QColor kGreyText(128, 128, 128);
+const QColor kBrokenMark(200, 48, 40);
 
 }  // namespace
 
@@ -54,6 +55,19 @@ int CIconListBox::RowData(int row) const {
 void CIconListBox::SetRowData(int row, int data) {
     if (QListWidgetItem* it = item(row)) it->setData(kDataRole, data);
     viewport()->update();
+}
+
+void CIconListBox::SetRowProblem(int row, const QString& reason) {
+    QListWidgetItem* it = item(row);
+    if (!it) return;
+    it->setData(kProblemRole, reason);
+    it->setToolTip(reason);
+    viewport()->update(visualItemRect(it));
+}
+
+QString CIconListBox::RowProblem(int row) const {
+    const QListWidgetItem* it = item(row);
+    return it ? it->data(kProblemRole).toString() : QString();
 }
 
 QString CIconListBox::RowText(int row) const {
@@ -93,9 +107,24 @@ void CIconListBox::PaintRow(QPainter& p, int row, const QRect& r) {
                         QRect(index * 16, 0, 16, 20));
         }
     }
+    QRect textRect(r.left() + 16 + iconMargin_, r.top() + 2, r.width() - 16 - 2 * iconMargin_,
+                   r.height() - 2);
+    if (!RowProblem(row).isEmpty()) {
+        // The broken-file mark: a red disc with a white bar across, at the row's right edge.
+        const int d = std::min(12, r.height() - 6);
+        const QRect disc(r.right() - d - 4, r.top() + (r.height() - d) / 2, d, d);
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kBrokenMark);
+        p.drawEllipse(disc);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(disc.left() + d * 0.22, disc.center().y() - d * 0.08, d * 0.56, d * 0.2));
+        p.restore();
+        textRect.setRight(disc.left() - 4);
+        if (!selected) text = kGreyText.darker(140);
+    }
     p.setPen(text);
-    const QRect textRect(r.left() + 16 + iconMargin_, r.top() + 2, r.width() - 16 - 2 * iconMargin_,
-                         r.height() - 2);
     // A mark after a tab (a recording's channel count) sits at the right edge.
     const QString shown = item(row)->text();
     const qsizetype tab = shown.indexOf(QLatin1Char('\t'));
@@ -178,6 +207,10 @@ void CRecListDlg::SetRowData(int row, int data) {
     } else {
         list->SetRowData(row, data);
     }
+}
+
+void CRecListDlg::SetRowProblem(int row, const QString& reason) {
+    visibleList()->SetRowProblem(row, reason);
 }
 
 void CRecListDlg::SelectRow(int row) {

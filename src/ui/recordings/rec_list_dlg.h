@@ -19,6 +19,7 @@ class CIconListBox : public QListWidget {
     // Item data of a row: 0 ordinary, 1 playing, -1 the empty placeholder.
     static constexpr int kDataRole = Qt::UserRole;
     static constexpr int kTextRole = Qt::UserRole + 1;
+    static constexpr int kProblemRole = Qt::UserRole + 2;
 
     CIconListBox(int controlId, int iconMargin, QWidget* parent);
     int controlId() const { return controlId_; }
@@ -30,6 +31,10 @@ class CIconListBox : public QListWidget {
     void AddRow(const std::string& text, int data);
     int RowData(int row) const;
     void SetRowData(int row, int data);
+    // Why the row's recording does not play: a broken-file mark and the reason as its tip; an
+    // empty reason clears both.
+    void SetRowProblem(int row, const QString& reason);
+    QString RowProblem(int row) const;
     QString RowText(int row) const;
 
   protected:
@@ -52,7 +57,8 @@ class CRecListDlg : public QWidget {
 
     void Fill(const ListContent& content);
     void SetRowData(int row, int data);  // row -1: every row
-    void SelectRow(int row);             // -1 clears the selection
+    void SetRowProblem(int row, const QString& reason);
+    void SelectRow(int row);  // -1 clears the selection
     CIconListBox* visibleList() const;
     CIconListBox* shortList() const { return short_; }
     CIconListBox* longList() const { return long_; }
