@@ -52,8 +52,8 @@ class CatalogueTest : public ::testing::Test {
         std::vector<std::string> lines;
         for (const auto& e : scan.entries) {
             std::string line = FormatRecId(e.recId);
-            line += "|" + std::to_string(e.kind) + "|" + e.family;
-            for (const ChannelFile& c : e.channels) {
+            line += "|" + std::to_string(e.kind) + "|" + e.family();
+            for (const ChannelFile& c : e.channels()) {
                 line += '|';
                 line += c.channel;
                 line += "=" + c.folder + c.fileName;
@@ -442,9 +442,9 @@ TEST_F(CatalogueTest, AFileOpenedByItselfTakesTheKindItsScanGives) {
             SingleFileEntry(dir / ("card/" + std::string(c.path)), &root);
         ASSERT_TRUE(alone);
         EXPECT_EQ(alone->kind, c.kind);
-        const auto scanned =
-            std::find_if(scan.entries.begin(), scan.entries.end(),
-                         [&](const RecordingEntry& e) { return e.folder + e.fileName == c.path; });
+        const auto scanned = std::find_if(
+            scan.entries.begin(), scan.entries.end(),
+            [&](const RecordingEntry& e) { return e.folder + e.fileName() == c.path; });
         ASSERT_NE(scanned, scan.entries.end());
         EXPECT_EQ(scanned->kind, c.kind);
     }
