@@ -5,7 +5,7 @@
 
 namespace nv {
 
-inline constexpr int kUiTextRows = 90;
+inline constexpr int kUiTextRows = 91;
 inline constexpr int kLanguageColumns = 4;  // Korean, English, English (Japanese systems), empty
 
 // Rows referred to by name in the code.
@@ -95,6 +95,8 @@ enum UiTextRow : int {
     kTextConfigQualityHigh = 87,
     kTextConfigQualityMiddle = 88,
     kTextConfigQualityLow = 89,
+    // Storing a bookmark or a memo while the card may not be written.
+    kTextCardReadOnly = 90,
 };
 
 // The row naming camera 1 to 4 ("Camera 1" ...); anything else names camera 2.

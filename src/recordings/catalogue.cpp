@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -524,6 +525,12 @@ bool IsRecordingsRootGone(const std::string& root) {
     if (!dir) return true;
     ::closedir(dir);
     return false;
+}
+
+bool IsCardReadOnly(const std::string& root) {
+    struct statvfs fs {};
+    if (::statvfs(root.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0) return true;
+    return ::access(root.c_str(), W_OK) != 0;
 }
 
 CatalogueScan ScanCatalogue(const std::string& root, const ScanOptions& options,

@@ -93,6 +93,9 @@ RecordingEntry MakeCatalogueEntry(const std::string& fileName, const std::string
 std::string RecordingsRoot(const std::string& path);
 // A card taken out: the root no longer exists or cannot be listed.
 bool IsRecordingsRootGone(const std::string& root);
+// A folder the viewer may not write to: on a file system mounted read-only, or not writable
+// for this user (a write-protected card, a folder without write permission).
+bool IsCardReadOnly(const std::string& root);
 
 struct ScanOptions {
     // List only: no annotation bookkeeping and nothing removed.

@@ -44,7 +44,9 @@ TEST(UiTextTest, RowsInEveryLanguageColumn) {
         {74, 1, "Config folder"},
         {87, 0, "상"},
         {89, 1, "Low"},
-        {90, 0, ""},
+        {90, 1, "Card is read-only."},
+        {90, 0, "카드가 읽기 전용입니다."},
+        {91, 0, ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(UiText(c.row, c.language), c.expected)

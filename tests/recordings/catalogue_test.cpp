@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -215,6 +216,19 @@ TEST_F(CatalogueTest, ReadOnlyScanListsAndChangesNothing) {
     EXPECT_EQ(Rows(dir / "A/info", "SELECT RecId, ReadId FROM velmora_tbl_rec_memo"),
               (Table{{"999999999999", "1"}}));
     EXPECT_EQ(scan.annotations.commits, 0);
+}
+
+// A card mounted read-only or without write permission is one the viewer does not write.
+TEST_F(CatalogueTest, ReadOnlyCardsAreToldFromWritableOnes) {
+    EXPECT_FALSE(IsCardReadOnly(root()));
+    EXPECT_TRUE(IsCardReadOnly(dir / "missing/"));
+    // Permissions bind everyone but the superuser.
+    fs::create_directories(dir / "locked");
+    fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(IsCardReadOnly(dir / "locked/"));
+    }
+    fs::permissions(dir / "locked", fs::perms::owner_all);
 }
 
 TEST_F(CatalogueTest, MissingRootIsAGoneCard) {
