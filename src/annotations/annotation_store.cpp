@@ -235,7 +235,7 @@ bool AnnotationStore::LoadAnnotations(const std::string& root, const std::string
     if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return false;
     const KeyStatements& sql = StatementsFor(byFileName_);
     // Files named otherwise than the recorder's are annotated only on the user's word.
-    if (writes == InfoWrites::kOnFirstStore || byFileName_) {
+    if (readOnly_ || writes == InfoWrites::kOnFirstStore || byFileName_) {
         storeDeferred_ = true;
         if (IsRegularFile(path)) {
             try {
@@ -293,6 +293,7 @@ bool AnnotationStore::RecoverAnnotations(int errorCode, const std::string& path)
 }
 
 bool AnnotationStore::ReadyForStore() {
+    if (readOnly_) return false;
     if (!storeDeferred_) return true;
     CloseQuietly(db_);
     const KeyStatements& sql = StatementsFor(byFileName_);
@@ -367,6 +368,7 @@ int AnnotationStore::AddBookmark(int position) {
 }
 
 int AnnotationStore::RemoveBookmark(int position) {
+    if (readOnly_) return 0;
     // With nothing stored yet there is nothing to remove, and the folder stays as it was.
     if (!(storeDeferred_ && !IsRegularFile(path_))) {
         if (!ReadyForStore()) return 0;

@@ -94,6 +94,11 @@ class AnnotationStore {
     // stays what it was).
     int SaveMemo(const std::string& text);
     void CloseAnnotations();
+    // A card that may not be written: every load only reads, as with kOnFirstStore, and every
+    // store (a bookmark added or removed, a memo) is refused with 0 without touching the disk.
+    // Holds for the loads that follow until changed.
+    void SetReadOnly(bool on) { readOnly_ = on; }
+    bool readOnly() const { return readOnly_; }
 
     bool isOpen() const { return db_.isOpen(); }
     const std::string& memo() const { return memo_; }
@@ -114,6 +119,7 @@ class AnnotationStore {
     std::string keyText_;  // the identifier as stored, or the file's name
     std::string path_;
     bool storeDeferred_ = false;
+    bool readOnly_ = false;
     std::string memo_;
     std::optional<std::vector<std::uint8_t>> flags_;
 };

@@ -51,6 +51,7 @@ ViewerSettings ReadSettings(const std::string& settingsFile) {
     read("MAP", [&](const std::string& v) { settings.mapShown = ProfileInt(v); });
     read("MIRROR_CAM1", [&](const std::string& v) { settings.mirrorCam1 = ProfileInt(v); });
     read("MIRROR_CAM2", [&](const std::string& v) { settings.mirrorCam2 = ProfileInt(v); });
+    read("READ_ONLY", [&](const std::string& v) { settings.readOnly = ProfileInt(v); });
     return settings;
 }
 

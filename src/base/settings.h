@@ -14,14 +14,17 @@ struct ViewerSettings {
     int mapShown = 1;                  // "MAP"
     int mirrorCam1 = 0;                // "MIRROR_CAM1"
     int mirrorCam2 = 0;                // "MIRROR_CAM2"
+    // "READ_ONLY": anything but 0 keeps the viewer from writing to any card. Set by the user
+    // only: never written back.
+    int readOnly = 0;
 };
 
 // The integer of a settings text: leading blanks skipped, an optional sign, decimal digits up to
 // the first other character; no digits gives 0. Values beyond the int range saturate.
 int ProfileInt(const std::string& text);
 
-// Reads "DIR", "VOLUME", "BRIGHT", "MAP", "MIRROR_CAM1", "MIRROR_CAM2". A missing file, section or
-// key, or an empty value, keeps the default; no range check is made.
+// Reads "DIR", "VOLUME", "BRIGHT", "MAP", "MIRROR_CAM1", "MIRROR_CAM2", "READ_ONLY". A missing
+// file, section or key, or an empty value, keeps the default; no range check is made.
 ViewerSettings ReadSettings(const std::string& settingsFile);
 
 // "LANGUAGE" of section "SYSTEM", lower-cased and trimmed: "en", "ko", "auto" or anything the

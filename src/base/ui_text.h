@@ -95,6 +95,8 @@ enum UiTextRow : int {
     kTextConfigQualityHigh = 87,
     kTextConfigQualityMiddle = 88,
     kTextConfigQualityLow = 89,
+    // Storing a bookmark or a memo while the card may not be written.
+    kTextCardReadOnly = 90,
     kTextConfigTimeSet = 91,
 };
 

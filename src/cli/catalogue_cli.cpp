@@ -1,6 +1,7 @@
 // nuvoviewer-cli catalogue ROOT / scan ROOT: the catalogue of a card, one line per recording.
 
 #include <cstdio>
+#include <string>
 
 #include "base/cli_registry.h"
 #include "recordings/catalogue.h"
@@ -29,19 +30,30 @@ int ListCatalogue(const nv::cli::Args& args, bool fullScan) {
                      "they were (database busy, read-only or damaged)\n",
                      nv::EscapeName(folder).c_str());
     }
+    // One write a line: a card lists thousands.
+    std::string line;
     for (const auto& entry : scan.entries) {
-        std::printf("%s\t%u\t%s\t%s", nv::FormatRecId(entry.recId).c_str(),
-                    static_cast<unsigned>(entry.kind), nv::EscapeName(entry.folder).c_str(),
-                    nv::EscapeName(entry.baseName).c_str());
+        line = nv::FormatRecId(entry.recId);
+        line += '\t';
+        line += std::to_string(entry.kind);
+        line += '\t';
+        line += nv::EscapeName(entry.folder);
+        line += '\t';
+        line += nv::EscapeName(entry.baseName);
         // Another camera's recording: its naming family, then each channel file, camera 1
         // first, as CHANNEL=FOLDER/FILE.
-        if (!entry.family.empty()) {
-            std::printf("\t%s", entry.family.c_str());
-            for (const nv::ChannelFile& c : entry.channels) {
-                std::printf("\t%c=%s", c.channel, nv::EscapeName(c.folder + c.fileName).c_str());
+        if (!entry.family().empty()) {
+            line += '\t';
+            line += entry.family();
+            for (const nv::ChannelFile& c : entry.channels()) {
+                line += '\t';
+                line += c.channel;
+                line += '=';
+                line += nv::EscapeName(c.folder + c.fileName);
             }
         }
-        std::printf("\n");
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stdout);
     }
     return nv::cli::kExitOk;
 }

@@ -356,6 +356,7 @@ bool PlaybackController::OpenFile(const std::string& path) {
     if (recordingOpen()) Stop();
     SetControlMode(ControlMode::kEmpty);
     root_ = root;
+    cardProtected_ = IsCardReadOnly(root_);
     singleFile_ = true;
     foreignCard_ = false;
     catalogue_ = {*entry};
@@ -374,6 +375,7 @@ bool PlaybackController::OpenFile(const std::string& path) {
 }
 
 bool PlaybackController::LoadChosenRoot() {
+    cardProtected_ = IsCardReadOnly(root_);
     singleFile_ = false;
     foreignCard_ = false;
     SetControlMode(ControlMode::kEmpty);
@@ -386,13 +388,39 @@ bool PlaybackController::LoadChosenRoot() {
 }
 
 int PlaybackController::ScanAndList() {
-    CatalogueScan scan = ScanCatalogue(root_);
+    ScanOptions options;
+    options.readOnly = cardReadOnly();
+    CatalogueScan scan = ScanCatalogue(root_, options);
     catalogue_ = std::move(scan.entries);
     foreignCard_ = scan.foreignCard;
     currentEntry_ = -1;
     FindEmptyFiles();
     RefillList();
     return int(catalogue_.size());
+}
+
+int PlaybackController::AddBookmark(int second) {
+    if (store_.readOnly()) {
+        view_.Ask(kMsgWarning, kTextCardReadOnly);
+        return -1;
+    }
+    return store_.AddBookmark(second);
+}
+
+int PlaybackController::RemoveBookmark(int second) {
+    if (store_.readOnly()) {
+        view_.Ask(kMsgWarning, kTextCardReadOnly);
+        return -1;
+    }
+    return store_.RemoveBookmark(second);
+}
+
+int PlaybackController::SaveMemo(const std::string& text) {
+    if (store_.readOnly()) {
+        view_.Ask(kMsgWarning, kTextCardReadOnly);
+        return -1;
+    }
+    return store_.SaveMemo(text);
 }
 
 void PlaybackController::RefillList() {
@@ -535,6 +563,7 @@ void PlaybackController::OpenRow(int row) {
         const RecordingEntry& e = catalogue_[size_t(currentEntry_)];
         telemetry_ =
             LoadRecordingTelemetry(reader ? *reader : none, RecordingPath(root_, e), durationSec_);
+        store_.SetReadOnly(cardReadOnly());
         store_.LoadAnnotations(
             root_, e.folder, AnnotationKeyOf(e), durationSec_,
             singleFile_ || foreignCard_ ? InfoWrites::kOnFirstStore : InfoWrites::kAtLoad);

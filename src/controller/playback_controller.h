@@ -193,6 +193,21 @@ class PlaybackController {
     // "info" is written only when a bookmark or memo is stored. False when the path is not a
     // regular file or the file does not open.
     bool OpenFile(const std::string& path);
+    // The viewer writes nothing to any card: the command line's "--read-only" (READ_ONLY of the
+    // settings, given through ApplySettings, does the same). Takes effect at the next folder or
+    // file loaded.
+    void SetReadOnly(bool on) { readOnlySwitch_ = on; }
+    // Switched off writing by the command line or the settings: the configuration window does
+    // not save either.
+    bool readOnly() const { return readOnlySwitch_ || settings_.readOnly != 0; }
+    // The loaded card is not written: readOnly(), or a card mounted read-only or not writable.
+    // Read marks then stay in memory and the scan removes nothing.
+    bool cardReadOnly() const { return readOnly() || cardProtected_; }
+    // Storing from the graph and memo windows: 1 stored, 0 a database error, -1 refused on a
+    // card that is not written (the warning "Card is read-only." has been shown).
+    int AddBookmark(int second);
+    int RemoveBookmark(int second);
+    int SaveMemo(const std::string& text);
     // Exit command: asks, saves the settings, closes the engines and ends the run (the view
     // removes the work files as it closes).
     void ExitViewer();
@@ -285,7 +300,9 @@ class PlaybackController {
     int layoutIndex_;
 
     std::string root_;
-    bool singleFile_ = false;  // root_ is the folder of a file opened by itself
+    bool readOnlySwitch_ = false;
+    bool cardProtected_ = false;  // the loaded root is on a read-only or write-protected card
+    bool singleFile_ = false;     // root_ is the folder of a file opened by itself
     // The card holds another camera's files: nothing on it is written but what the user stores.
     bool foreignCard_ = false;
     int fullCamera_ = 1;  // the camera full screen shows

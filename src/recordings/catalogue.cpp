@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -75,10 +76,20 @@ class CatalogueScanner {
     const std::string root_;
     const ScanOptions& options_;
     const ScanObserver& observer_;
-    // Grown without moving what is there: a card holds thousands of recordings, and copying them
-    // at each growth touched twice the memory.
-    std::deque<CRecListData> collected_;
-    std::deque<std::size_t> collectedOrder_;  // walking position of each collected file
+    // The recorder's own files found, kept small: a card holds thousands, and every byte of
+    // each is memory the scan touches for the first time. Grown without moving what is there.
+    struct OwnFile {
+        double recId = 0;
+        std::uint32_t order = 0;   // walking position
+        std::uint32_t folder = 0;  // into folders_
+        std::uint32_t nameAt = 0;  // base name: names_[nameAt, nameAt + nameSize)
+        std::uint8_t nameSize = 0;
+        std::uint8_t kind = kKindNormal;
+    };
+    std::deque<OwnFile> collected_;
+    std::string names_;
+    // The relative folders that hold files of ours, in walking order.
+    std::vector<std::string> folders_;
     // Another camera's channel files, in walking order.
     struct ChannelFileFound {
         std::string folder;
@@ -126,6 +137,7 @@ bool CatalogueScanner::ScanSubfolder(const std::string& folder, int depth, int p
     }
     int subfolders = 0;
     int accepted = 0;
+    std::uint32_t folderIndex = 0;
     FolderRecordingFilter filter;
     const FolderReading folderReading = ReadFolder(folder);
     bool readError = false;
@@ -152,8 +164,17 @@ bool CatalogueScanner::ScanSubfolder(const std::string& folder, int depth, int p
             // tried only on names that cannot be ours.
             if (IsRecordingName(entryName)) {
                 if (filter.Accept(entryName)) {
-                    collected_.push_back({folder, std::string(entryName)});
-                    collectedOrder_.push_back(order);
+                    // Subfolders listed in between add their own folders: this one's is kept.
+                    if (accepted == 0) {
+                        folderIndex = static_cast<std::uint32_t>(folders_.size());
+                        folders_.push_back(folder);
+                    }
+                    const std::string_view base = BaseNameView(entryName);
+                    collected_.push_back({RecIdOf(entryName), static_cast<std::uint32_t>(order),
+                                          folderIndex, static_cast<std::uint32_t>(names_.size()),
+                                          static_cast<std::uint8_t>(base.size()),
+                                          KindOf(entryName)});
+                    names_ += base;
                     ++accepted;
                 }
             } else if (std::optional<ForeignName> foreign =
@@ -225,38 +246,34 @@ void CatalogueScanner::RemoveEmptyFolders() const {
 void CatalogueScanner::FillCatalogueEntries() {
     std::vector<std::pair<RecordingEntry, std::size_t>> grouped;
     GroupChannelFiles(&grouped);
-    // The order is settled on small keys first and each entry built once in its place: entries
-    // are large, and a card holds thousands.
-    struct Place {
-        double recId;
-        std::size_t order;  // walking position of the entry's first file
-        std::size_t index;  // into collected_, then into grouped
-    };
-    const std::size_t own = collected_.size();
-    std::vector<Place> places;
-    places.reserve(own + grouped.size());
-    for (std::size_t i = 0; i < own; ++i) {
-        places.push_back({RecIdOf(collected_[i].fileName), collectedOrder_[i], i});
-    }
-    for (std::size_t i = 0; i < grouped.size(); ++i) {
-        places.push_back({grouped[i].first.recId, grouped[i].second, own + i});
-    }
-    // Equal identifiers keep their walking order.
-    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+    // Equal identifiers keep their walking order. Both lists are put in order on their own and
+    // merged, so each entry is built once in its place.
+    std::sort(collected_.begin(), collected_.end(), [](const OwnFile& a, const OwnFile& b) {
         return a.recId != b.recId ? a.recId < b.recId : a.order < b.order;
     });
-    result_.entries.reserve(places.size());
-    for (const Place& p : places) {
-        if (p.index < own) {
-            const CRecListData& data = collected_[p.index];
-            RecordingEntry& entry = result_.entries.emplace_back();
-            entry.baseName = BaseNameView(data.fileName);
-            if (!data.folder.empty()) entry.folder = data.folder + "/";
-            entry.kind = KindOf(data.fileName);
-            entry.recId = p.recId;
-        } else {
-            result_.entries.push_back(std::move(grouped[p.index - own].first));
+    std::sort(grouped.begin(), grouped.end(), [](const auto& a, const auto& b) {
+        return a.first.recId != b.first.recId ? a.first.recId < b.first.recId : a.second < b.second;
+    });
+    result_.entries.reserve(collected_.size() + grouped.size());
+    auto own = collected_.begin();
+    auto other = grouped.begin();
+    while (own != collected_.end() || other != grouped.end()) {
+        const bool takeOwn = other == grouped.end() ||
+                             (own != collected_.end() &&
+                              (own->recId != other->first.recId ? own->recId < other->first.recId
+                                                                : own->order < other->second));
+        if (!takeOwn) {
+            result_.entries.push_back(std::move(other->first));
+            ++other;
+            continue;
         }
+        RecordingEntry& entry = result_.entries.emplace_back();
+        entry.baseName.assign(names_, own->nameAt, own->nameSize);
+        const std::string& folder = folders_[own->folder];
+        if (!folder.empty()) entry.folder = folder + "/";
+        entry.kind = own->kind;
+        entry.recId = own->recId;
+        ++own;
     }
 }
 
@@ -304,15 +321,16 @@ void CatalogueScanner::GroupChannelFiles(
                 if (i < 0) continue;
                 const ChannelFileFound& f = channelFiles_[static_cast<std::size_t>(i)];
                 const std::string folder = f.folder.empty() ? std::string() : f.folder + "/";
-                if (entry.channels.empty()) {
+                RecordingExtra& extra = entry.extra();
+                if (extra.channels.empty()) {
                     entry.folder = folder;
-                    entry.fileName = f.fileName;
+                    extra.fileName = f.fileName;
                     entry.baseName = f.fileName.substr(0, f.fileName.rfind('.'));
                     entry.recId = f.name.recId;
                     entry.kind = f.name.kind;
-                    entry.family = std::string(f.name.family);
+                    extra.family = std::string(f.name.family);
                 }
-                entry.channels.push_back({folder, f.fileName, f.name.channel});
+                extra.channels.push_back({folder, f.fileName, f.name.channel});
                 order = std::min(order, f.order);
             }
             entries->emplace_back(std::move(entry), order);
@@ -322,14 +340,16 @@ void CatalogueScanner::GroupChannelFiles(
 
 void CatalogueScanner::KeepAnnotations() {
     std::vector<FolderRecordings> found;
-    std::unordered_map<std::string, std::size_t> index;
-    for (const auto& data : collected_) {
-        auto [it, inserted] = index.try_emplace(data.folder, found.size());
-        if (inserted) found.push_back({data.folder, {}, !partlyListed_.contains(data.folder)});
-        found[it->second].recIds.push_back(RecIdOf(data.fileName));
+    found.reserve(folders_.size() + 1);
+    for (const std::string& folder : folders_) {
+        found.push_back({folder, {}, !partlyListed_.contains(folder)});
     }
+    for (const OwnFile& file : collected_) found[file.folder].recIds.push_back(file.recId);
     // A root listed in part may hold recordings not seen: its database is not swept either.
-    if (partlyListed_.contains("") && !index.contains("")) found.push_back({"", {}, false});
+    if (partlyListed_.contains("") &&
+        std::find(folders_.begin(), folders_.end(), "") == folders_.end()) {
+        found.push_back({"", {}, false});
+    }
     CppSQLite3DB scanDb;
     scanDb.setBusyTimeout(options_.busyTimeoutMs);
     result_.annotations =
@@ -342,6 +362,8 @@ void CatalogueScanner::KeepAnnotations() {
 CatalogueScan CatalogueScanner::ScanCatalogue() {
     result_.generation = options_.generation ? *options_.generation : ScanGeneration();
     collected_.clear();
+    names_.clear();
+    folders_.clear();
     result_.rootListed = ScanSubfolder("", 0);
     FillCatalogueEntries();
     // Another camera's card keeps what that camera wrote: nothing on it is removed or created.
@@ -383,12 +405,43 @@ bool IsRecorderPatternName(const std::string& name) {
 
 }  // namespace
 
+RecordingEntry::RecordingEntry(const RecordingEntry& other)
+    : folder(other.folder),
+      baseName(other.baseName),
+      recId(other.recId),
+      kind(other.kind),
+      extra_(other.extra_ ? std::make_unique<RecordingExtra>(*other.extra_) : nullptr) {}
+
+RecordingEntry& RecordingEntry::operator=(const RecordingEntry& other) {
+    if (this != &other) *this = RecordingEntry(other);
+    return *this;
+}
+
+namespace {
+const RecordingExtra kNoExtra;
+}  // namespace
+
+const std::string& RecordingEntry::fileName() const {
+    return (extra_ ? *extra_ : kNoExtra).fileName;
+}
+const std::string& RecordingEntry::family() const {
+    return (extra_ ? *extra_ : kNoExtra).family;
+}
+const std::vector<ChannelFile>& RecordingEntry::channels() const {
+    return (extra_ ? *extra_ : kNoExtra).channels;
+}
+RecordingExtra& RecordingEntry::extra() {
+    if (!extra_) extra_ = std::make_unique<RecordingExtra>();
+    return *extra_;
+}
+
 AnnotationKey AnnotationKeyOf(const RecordingEntry& entry) {
     // Scan entries of the recorder's own keep no file name.
-    if (entry.fileName.empty() || (entry.family.empty() && IsRecorderPatternName(entry.fileName))) {
+    if (entry.fileName().empty() ||
+        (entry.family().empty() && IsRecorderPatternName(entry.fileName()))) {
         return AnnotationKey(entry.recId);
     }
-    return AnnotationKey::ForFile(EscapeName(entry.fileName));
+    return AnnotationKey::ForFile(EscapeName(entry.fileName()));
 }
 
 bool FolderRecordingFilter::Accept(std::string_view fileName) {
@@ -404,15 +457,15 @@ std::string RecordingPath(const std::string& root, const RecordingEntry& entry) 
 }
 
 std::vector<std::string> ChannelPaths(const std::string& root, const RecordingEntry& entry) {
-    if (entry.channels.empty()) return {RecordingPath(root, entry)};
+    if (entry.channels().empty()) return {RecordingPath(root, entry)};
     std::vector<std::string> paths;
-    paths.reserve(entry.channels.size());
-    for (const ChannelFile& c : entry.channels) paths.push_back(root + c.folder + c.fileName);
+    paths.reserve(entry.channels().size());
+    for (const ChannelFile& c : entry.channels()) paths.push_back(root + c.folder + c.fileName);
     return paths;
 }
 
 std::string RecordingFileName(const RecordingEntry& entry) {
-    return entry.fileName.empty() ? entry.baseName + ".mp4" : entry.fileName;
+    return entry.fileName().empty() ? entry.baseName + ".mp4" : entry.fileName();
 }
 
 std::optional<RecordingEntry> SingleFileEntry(const std::string& path, std::string* root) {
@@ -448,7 +501,7 @@ std::optional<RecordingEntry> SingleFileEntry(const std::string& path, std::stri
                           local.tm_sec;
         }
     }
-    entry.fileName = name;
+    entry.extra().fileName = name;
     return entry;
 }
 
@@ -472,6 +525,12 @@ bool IsRecordingsRootGone(const std::string& root) {
     if (!dir) return true;
     ::closedir(dir);
     return false;
+}
+
+bool IsCardReadOnly(const std::string& root) {
+    struct statvfs fs {};
+    if (::statvfs(root.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0) return true;
+    return ::access(root.c_str(), W_OK) != 0;
 }
 
 CatalogueScan ScanCatalogue(const std::string& root, const ScanOptions& options,

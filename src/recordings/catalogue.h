@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,28 +29,45 @@ struct ChannelFile {
     char channel = 'F';    // the channel letter or digit as the name writes it
 };
 
-struct RecordingEntry {
-    std::string folder;    // relative folder with a trailing "/", or empty for the root
-    std::string baseName;  // the file name without its last 4 characters
-    double recId = 0;      // YYMMDDhhmmss
-    std::uint8_t kind = kKindNormal;
-    // A file opened by itself keeps its own name here, whatever its extension; empty for the
-    // entries of a scan (baseName + ".mp4"). Another camera's recording keeps camera 1's file
-    // name here, so folder + fileName is always camera 1's file.
+// What only a file opened by itself or another camera's recording has. Kept out of line: a card
+// holds thousands of the recorder's own recordings, and each entry's size is paid in memory
+// touched by every scan.
+struct RecordingExtra {
+    // A file opened by itself keeps its own name here, whatever its extension. Another
+    // camera's recording keeps camera 1's file name here, so folder + fileName is always
+    // camera 1's file.
     std::string fileName;
-    // Another camera's naming family ("year_monthday", "kind_channel", ...); empty for the
-    // recorder's own names and for a file opened by itself.
+    // Another camera's naming family ("year_monthday", "kind_channel", ...); empty for a file
+    // opened by itself.
     std::string family;
     // Another camera's recording written one file per channel: every channel file, camera 1
     // first, then camera 2, then the rest. Empty for recordings in one file.
     std::vector<ChannelFile> channels;
 };
 
-// What the walk collects, in walking order: relative folder (empty for the root, no trailing
-// "/") and the full file name.
-struct CRecListData {
-    std::string folder;
-    std::string fileName;
+struct RecordingEntry {
+    std::string folder;    // relative folder with a trailing "/", or empty for the root
+    std::string baseName;  // the file name without its extension
+    double recId = 0;      // YYMMDDhhmmss
+    std::uint8_t kind = kKindNormal;
+
+    RecordingEntry() = default;
+    RecordingEntry(const RecordingEntry& other);
+    RecordingEntry& operator=(const RecordingEntry& other);
+    RecordingEntry(RecordingEntry&&) noexcept = default;
+    RecordingEntry& operator=(RecordingEntry&&) noexcept = default;
+    ~RecordingEntry() = default;
+
+    // Empty for the entries of a scan of the recorder's own names (baseName + ".mp4").
+    const std::string& fileName() const;
+    // Empty for the recorder's own names and for a file opened by itself.
+    const std::string& family() const;
+    const std::vector<ChannelFile>& channels() const;
+    // The out-of-line part, made on first use.
+    RecordingExtra& extra();
+
+  private:
+    std::unique_ptr<RecordingExtra> extra_;
 };
 
 // Which files of one folder, in listing order, give catalogue entries of the recorder's own:
@@ -75,6 +93,9 @@ RecordingEntry MakeCatalogueEntry(const std::string& fileName, const std::string
 std::string RecordingsRoot(const std::string& path);
 // A card taken out: the root no longer exists or cannot be listed.
 bool IsRecordingsRootGone(const std::string& root);
+// A folder the viewer may not write to: on a file system mounted read-only, or not writable
+// for this user (a write-protected card, a folder without write permission).
+bool IsCardReadOnly(const std::string& root);
 
 struct ScanOptions {
     // List only: no annotation bookkeeping and nothing removed.

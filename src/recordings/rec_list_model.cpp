@@ -22,7 +22,7 @@ std::string ListRowText(const RecordingEntry& e, int languageIndex) {
     // A file opened by itself, whatever its name, shows its start from its identifier's
     // YYMMDDhhmmss (for a recorder's name the same digits as the name's).
     std::string fromRecId;
-    if (!e.fileName.empty()) {
+    if (!e.fileName().empty()) {
         const std::string d = FormatRecId(e.recId);
         fromRecId = "20" + d.substr(0, 6) + "_" + d.substr(6);
     }
@@ -34,9 +34,9 @@ std::string ListRowText(const RecordingEntry& e, int languageIndex) {
     text += Chars(b, 13, 2) + std::string(UiText(kTextSecond, languageIndex));
     // Recordings whose cameras are separate files show how many there are, after a tab (drawn
     // at the row's right edge).
-    if (e.channels.size() > 1) {
+    if (e.channels().size() > 1) {
         text += '\t';
-        text += std::to_string(e.channels.size());
+        text += std::to_string(e.channels().size());
         text += "ch";
     }
     return text;

@@ -23,6 +23,7 @@ TEST(SettingsTest, MissingFileGivesDefaults) {
     EXPECT_EQ(s.mapShown, 1);
     EXPECT_EQ(s.mirrorCam1, 0);
     EXPECT_EQ(s.mirrorCam2, 0);
+    EXPECT_EQ(s.readOnly, 0);
 }
 
 TEST(SettingsTest, ProfileIntRules) {
@@ -47,7 +48,7 @@ TEST(SettingsTest, ReadsValuesWithoutRangeCheck) {
     TempDir dir;
     WriteFile(dir / "v.ini",
               "[OTHER]\nVOLUME=1\n[system]\r\nDIR=/media/card/\r\nVOLUME=loud\r\nBRIGHT=\r\n"
-              "MAP=0\r\nMIRROR_CAM1=1\r\nmirror_cam2 = 250\r\n");
+              "MAP=0\r\nMIRROR_CAM1=1\r\nmirror_cam2 = 250\r\nREAD_ONLY=1\r\n");
     const ViewerSettings s = ReadSettings(dir / "v.ini");
     EXPECT_EQ(s.lastRecordingsFolder, "/media/card/");
     EXPECT_EQ(s.volume, 0);       // a word without digits
@@ -55,6 +56,7 @@ TEST(SettingsTest, ReadsValuesWithoutRangeCheck) {
     EXPECT_EQ(s.mapShown, 0);
     EXPECT_EQ(s.mirrorCam1, 1);
     EXPECT_EQ(s.mirrorCam2, 250);  // no range check
+    EXPECT_EQ(s.readOnly, 1);
 }
 
 TEST(SettingsTest, WriteKeepsUnrelatedSectionsAndKeys) {

@@ -44,6 +44,8 @@ TEST(UiTextTest, RowsInEveryLanguageColumn) {
         {74, 1, "Config folder"},
         {87, 0, "상"},
         {89, 1, "Low"},
+        {90, 1, "Card is read-only."},
+        {90, 0, "카드가 읽기 전용입니다."},
         {91, 0, "설정"},
         {91, 1, "Set"},
         {92, 0, ""},

@@ -6,6 +6,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <map>
 
 #include "base/settings.h"
 #include "base/ui_text.h"
@@ -848,6 +849,87 @@ TEST(ControllerFile, AFileOfAnyNamePlaysByItselfAndLeavesItsFolderAlone) {
     EXPECT_EQ(rig.view.labels[Label::kFileName], "other.mov");
     c.Stop();
     EXPECT_EQ(test::ReadFile(info), before);
+}
+
+// Every folder (as "name/") and every file with its bytes, below a folder.
+std::map<std::string, std::string> TreeOf(const std::string& folder) {
+    std::map<std::string, std::string> tree;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = std::filesystem::relative(e.path(), folder).string();
+        if (e.is_directory()) {
+            tree[name + "/"] = "";
+        } else {
+            tree[name] = test::ReadFile(e.path().string());
+        }
+    }
+    return tree;
+}
+
+// With the switch the card is only read: playing, bookmarking, a memo and a scan leave every
+// byte of it as it was, where the same scan without the switch tidies it.
+TEST(ControllerReadOnly, PlayStoreAndScanLeaveTheCardByteIdentical) {
+    ControllerRig rig;
+    auto& c = rig.controller;
+    const std::string folder = rig.card / "NORMAL";
+    // A card with an "info" holding a memo and a bookmark of a recording since deleted, and an
+    // empty folder: a scan that writes would sweep the one and remove the other.
+    rig.LoadAndOpen(2);
+    ASSERT_EQ(c.annotations().AddBookmark(3), 1);
+    ASSERT_EQ(c.annotations().SaveMemo("gone"), 1);
+    c.Stop();
+    std::filesystem::remove(folder + "/20240101_120000_N1.mp4");
+    std::filesystem::create_directory(folder + "/EMPTY");
+    const auto before = TreeOf(folder);
+    ASSERT_TRUE(before.contains("info"));
+
+    c.SetReadOnly(true);
+    EXPECT_TRUE(c.readOnly());
+    rig.Load();
+    ASSERT_EQ(c.catalogue().size(), 2u);
+    EXPECT_TRUE(c.cardReadOnly());
+    for (int row = 0; row < 2; ++row) {
+        c.OpenRow(row);
+        ASSERT_EQ(c.mode(), ControlMode::kPlaying);
+    }
+    // What was stored still shows; storing anything is refused with the warning.
+    rig.view.asked.clear();
+    EXPECT_EQ(c.AddBookmark(4), -1);
+    EXPECT_EQ(c.RemoveBookmark(4), -1);
+    EXPECT_EQ(c.SaveMemo("new"), -1);
+    ASSERT_EQ(rig.view.asked.size(), 3u);
+    for (const auto& q : rig.view.asked) EXPECT_EQ(q.row, kTextCardReadOnly);
+    EXPECT_EQ(c.annotations().AddBookmark(4), 0);  // the store itself refuses too
+    EXPECT_EQ(c.annotations().SaveMemo("new"), 0);
+    c.Stop();
+    rig.Load();
+    EXPECT_EQ(TreeOf(folder), before);
+
+    // The fixture does catch writes: without the switch the same scan tidies the card.
+    c.SetReadOnly(false);
+    rig.Load();
+    EXPECT_FALSE(c.cardReadOnly());
+    EXPECT_NE(TreeOf(folder), before);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/EMPTY"));
+}
+
+TEST(ControllerReadOnly, TheSettingDoesWhatTheSwitchDoes) {
+    ControllerRig rig;
+    auto& c = rig.controller;
+    EXPECT_FALSE(c.readOnly());
+    ViewerSettings settings;
+    settings.readOnly = 1;
+    c.ApplySettings(settings);
+    EXPECT_TRUE(c.readOnly());
+    rig.LoadAndOpen();
+    EXPECT_TRUE(c.cardReadOnly());
+    EXPECT_FALSE(std::filesystem::exists(rig.card / "NORMAL/info"));  // no read marks written
+    EXPECT_EQ(c.AddBookmark(1), -1);
+    EXPECT_FALSE(std::filesystem::exists(rig.card / "NORMAL/info"));
+    // A file opened by itself is not written either.
+    c.Stop();
+    ASSERT_TRUE(c.OpenFile(rig.card / "NORMAL/20240101_120100_N1.mp4"));
+    EXPECT_EQ(c.SaveMemo("x"), -1);
+    EXPECT_FALSE(std::filesystem::exists(rig.card / "NORMAL/info"));
 }
 
 TEST(ControllerFile, OnlyARegularFileOpens) {

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -52,8 +53,8 @@ class CatalogueTest : public ::testing::Test {
         std::vector<std::string> lines;
         for (const auto& e : scan.entries) {
             std::string line = FormatRecId(e.recId);
-            line += "|" + std::to_string(e.kind) + "|" + e.family;
-            for (const ChannelFile& c : e.channels) {
+            line += "|" + std::to_string(e.kind) + "|" + e.family();
+            for (const ChannelFile& c : e.channels()) {
                 line += '|';
                 line += c.channel;
                 line += "=" + c.folder + c.fileName;
@@ -215,6 +216,19 @@ TEST_F(CatalogueTest, ReadOnlyScanListsAndChangesNothing) {
     EXPECT_EQ(Rows(dir / "A/info", "SELECT RecId, ReadId FROM velmora_tbl_rec_memo"),
               (Table{{"999999999999", "1"}}));
     EXPECT_EQ(scan.annotations.commits, 0);
+}
+
+// A card mounted read-only or without write permission is one the viewer does not write.
+TEST_F(CatalogueTest, ReadOnlyCardsAreToldFromWritableOnes) {
+    EXPECT_FALSE(IsCardReadOnly(root()));
+    EXPECT_TRUE(IsCardReadOnly(dir / "missing/"));
+    // Permissions bind everyone but the superuser.
+    fs::create_directories(dir / "locked");
+    fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(IsCardReadOnly(dir / "locked/"));
+    }
+    fs::permissions(dir / "locked", fs::perms::owner_all);
 }
 
 TEST_F(CatalogueTest, MissingRootIsAGoneCard) {
@@ -442,9 +456,9 @@ TEST_F(CatalogueTest, AFileOpenedByItselfTakesTheKindItsScanGives) {
             SingleFileEntry(dir / ("card/" + std::string(c.path)), &root);
         ASSERT_TRUE(alone);
         EXPECT_EQ(alone->kind, c.kind);
-        const auto scanned =
-            std::find_if(scan.entries.begin(), scan.entries.end(),
-                         [&](const RecordingEntry& e) { return e.folder + e.fileName == c.path; });
+        const auto scanned = std::find_if(
+            scan.entries.begin(), scan.entries.end(),
+            [&](const RecordingEntry& e) { return e.folder + e.fileName() == c.path; });
         ASSERT_NE(scanned, scan.entries.end());
         EXPECT_EQ(scanned->kind, c.kind);
     }

@@ -182,9 +182,9 @@ TEST(ForeignNames, ChannelFilesPairWithinTwoSecondsAcrossDays) {
         options.readOnly = true;
         const CatalogueScan scan = ScanCatalogue(card.path(), options);
         ASSERT_EQ(scan.entries.size(), c.oneRecording ? 1u : 2u);
-        EXPECT_EQ(scan.entries[0].fileName, c.front);
+        EXPECT_EQ(scan.entries[0].fileName(), c.front);
         if (c.oneRecording) {
-            EXPECT_EQ(scan.entries[0].channels.size(), 2u);
+            EXPECT_EQ(scan.entries[0].channels().size(), 2u);
         }
     }
 }
@@ -204,13 +204,13 @@ TEST(ForeignNames, ListShowsParkingWithEventsAndTheChannelCount) {
     catalogue[0] = MakeCatalogueEntry("20240315_090000_I1.mp4", "");
     catalogue[1].recId = 240315100000;
     catalogue[1].kind = kKindParking;
-    catalogue[1].family = std::string(kFamilyKindChannel);
-    catalogue[1].fileName = "20240315_100000_PF.mp4";
-    catalogue[1].channels = {{"", "20240315_100000_PF.mp4", 'F'}};
+    catalogue[1].extra().family = std::string(kFamilyKindChannel);
+    catalogue[1].extra().fileName = "20240315_100000_PF.mp4";
+    catalogue[1].extra().channels = {{"", "20240315_100000_PF.mp4", 'F'}};
     catalogue[2] = catalogue[1];
     catalogue[2].recId = 240315110000;
     catalogue[2].kind = kKindNormal;
-    catalogue[2].channels = {{"", "a.mp4", 'F'}, {"", "b.mp4", 'I'}, {"", "c.mp4", 'R'}};
+    catalogue[2].extra().channels = {{"", "a.mp4", 'F'}, {"", "b.mp4", 'I'}, {"", "c.mp4", 'R'}};
     catalogue[3] = MakeCatalogueEntry("20240315_120000_E1.mp4", "");
 
     const bool all[3] = {true, true, false};

@@ -395,7 +395,7 @@ void CapturePrintTest::channelFilesOfAnotherCamera() {
         QVERIFY(w.controller().LoadFolder(dir / "card"));
         QCOMPARE(w.controller().rowMap().size(), std::size_t(2));
         const RecordingEntry& first = w.controller().catalogue()[w.controller().rowMap()[0]];
-        QCOMPARE(first.channels.size(), std::size_t(3));
+        QCOMPARE(first.channels().size(), std::size_t(3));
         w.controller().OpenRow(0);
         QCOMPARE(w.controlMode(), ControlMode::kPlaying);
         CVideo2Dlg* second = w.secondCameraWindow();
