@@ -227,6 +227,11 @@ int main(int argc, char** argv) {
     const QCommandLineOption largeMap("large-map",
                                       "Show the large map window instead of the small one.");
     parser.addOption(largeMap);
+    const QCommandLineOption readOnly(
+        "read-only",
+        "Write nothing to any card: read marks stay in memory, "
+        "bookmarks, memos and the recorder's settings are not saved.");
+    parser.addOption(readOnly);
     const QCommandLineOption report(
         "report",
         "Write the printed report of second SECOND of recording FILE into OUTDIR (the same files "
@@ -335,6 +340,7 @@ int main(int argc, char** argv) {
     nv::MainWindowOptions options;
     options.paths = paths;
     nv::CNuvoViewerDlg window(options);
+    if (parser.isSet(readOnly)) window.controller().SetReadOnly(true);
     window.show();
     WatchWindowThread(&window);
     QObject::connect(&window, &QDialog::finished, &app, &QApplication::quit);

@@ -201,6 +201,7 @@ class Config2DlgTest : public QObject {
     void clockIsCheckedBeforeAnythingIsWritten();
     void okWithTheFlagOffLeavesTimeAlone();
     void clockFollowsTheComputerUntilEdited();
+    void readOnlySavesNothing();
     void newFileNeedsAYes();
     void keyFilter();
     void failedWritesAreReportedAndTheWindowStays();
@@ -621,6 +622,24 @@ void Config2DlgTest::clockFollowsTheComputerUntilEdited() {
     e->button(D::kIdOk)->click();
     QVERIFY(test::ReadFile(folder + "time.cfg").find(":07:" + second.toStdString()) !=
             std::string::npos);
+}
+
+// The viewer writes to no card: the window shows the files, and Ok says so and saves nothing.
+void Config2DlgTest::readOnlySavesNothing() {
+    Harness h;
+    h.ctx.readOnly = true;
+    const std::string folder = h.Folder("cfg", kCustomFile);
+    auto d = h.Open(folder);
+    QVERIFY(d);
+    QCOMPARE(d->valueField(D::kIdVolume)->text(), QString("5"));
+    d->button(D::kIdTimeSetOff)->click();
+    d->button(D::kIdDefault)->setEnabled(true);
+    BoxAnswers boxes({kOk});
+    d->button(D::kIdOk)->click();
+    QCOMPARE(boxes.texts, QStringList{"Card is read-only."});
+    QVERIFY(d->isVisible());
+    QCOMPARE(test::ReadFile(folder + "setup.cfg"), std::string(kCustomFile));
+    QVERIFY(!std::filesystem::exists(folder + "time.cfg"));
 }
 
 void Config2DlgTest::okWithTheFlagOffLeavesTimeAlone() {

@@ -551,6 +551,10 @@ int CConfig2Dlg::FieldNumber(const QString& text) {
 }
 
 void CConfig2Dlg::Save() {
+    if (context_.readOnly) {
+        Message(kMsgWarning, Text(kTextCardReadOnly));
+        return;
+    }
     if (folder_.empty()) {
         Message(kMsgWarning, Text(kTextSelectConfigPath));
         return;

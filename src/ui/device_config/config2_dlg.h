@@ -59,6 +59,8 @@ struct ConfigDialogContext {
     QString browseStart;
     // The folder browser; a directories-only file dialog when empty. Tests answer it here.
     FolderChooser chooseFolder;
+    // The viewer writes to no card: the window shows the files but Ok saves nothing.
+    bool readOnly = false;
 };
 
 // Opens the window modally over `owner` (the main window: message boxes belong to it, the window

@@ -259,6 +259,7 @@ void CNuvoViewerDlg::RunModal(Modal which) {
             ctx.configFolder = &configFolder_;
             ctx.browseStart = QString::fromStdString(controller_->lastRecordingsFolder());
             ctx.chooseFolder = configFolderBrowser;
+            ctx.readOnly = controller_->readOnly();
             RunConfigDialog(this, ctx);
             break;
         }
