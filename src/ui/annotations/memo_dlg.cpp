@@ -137,8 +137,9 @@ void CMemoDlg::Ok() {
         QApplication::restoreOverrideCursor();
         setEnabled(true);
         if (saved != 1) {
-            // Nothing was stored: the window stays open with the text, and says why.
-            ShowWarning(Text(kTextMemoNotSaved));
+            // Nothing was stored: the window stays open with the text, and says why (-1: the
+            // card may not be written, and the viewer has said so already).
+            if (saved == 0) ShowWarning(Text(kTextMemoNotSaved));
             return;
         }
     }

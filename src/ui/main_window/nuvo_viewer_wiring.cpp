@@ -68,8 +68,9 @@ void CNuvoViewerDlg::BuildChildWindows() {
     GraphHost host;
     host.engineState = [this] { return mainEngine_.GetState(); };
     host.jumpTo = [this](int s) { controller_->JumpToSecond(s); };
-    host.addBookmark = [this](int s) { return controller_->annotations().AddBookmark(s); };
-    host.removeBookmark = [this](int s) { return controller_->annotations().RemoveBookmark(s); };
+    // Through the controller, which refuses them on a card that may not be written.
+    host.addBookmark = [this](int s) { return controller_->AddBookmark(s); };
+    host.removeBookmark = [this](int s) { return controller_->RemoveBookmark(s); };
     host.play = [this] { controller_->Command(kIdPlay); };
     host.ask = [this](const QString& text, const QPoint& at) {
         return AskAt(this, text, at.y(), at.x());
@@ -267,7 +268,7 @@ void CNuvoViewerDlg::RunModal(Modal which) {
             // The memo window owns the keyboard; the main window waits behind it.
             setEnabled(false);
             CMemoDlg memo(this, memoDisplay_->text(), [this](const std::string& text) {
-                const int ok = controller_->annotations().SaveMemo(text);
+                const int ok = controller_->SaveMemo(text);
                 if (ok == 1) memoDisplay_->setText(QString::fromStdString(text));
                 return ok;
             });
