@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/regular_file.h"
 #include "recordings/foreign_names.h"
 
 namespace nv {
@@ -494,7 +495,7 @@ std::optional<RecordingEntry> SingleFileEntry(const std::string& path, std::stri
         entry.baseName = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
         entry.kind = kKindNormal;
         std::tm local{};
-        const std::time_t modified = info.st_mtime;
+        const std::time_t modified = ContainerCreationTime(path).value_or(info.st_mtime);
         if (modified > 0 && ::localtime_r(&modified, &local)) {
             entry.recId = (local.tm_year % 100) * 1e10 + (local.tm_mon + 1) * 1e8 +
                           local.tm_mday * 1e6 + local.tm_hour * 1e4 + local.tm_min * 1e2 +
@@ -503,6 +504,62 @@ std::optional<RecordingEntry> SingleFileEntry(const std::string& path, std::stri
     }
     entry.extra().fileName = name;
     return entry;
+}
+
+std::optional<std::time_t> ContainerCreationTime(const std::string& path) {
+    const int fd = OpenRegularFile(path);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    const std::int64_t fileSize = ::fstat(fd, &info) == 0 ? std::int64_t(info.st_size) : 0;
+    auto readAt = [fd](std::int64_t at, void* to, std::size_t n) {
+        return ::pread(fd, to, n, off_t(at)) == ssize_t(n);
+    };
+    auto be = [](const unsigned char* p, int n) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
+        return v;
+    };
+    // The boxes of [from, to): the first of that type, as (payload start, payload end).
+    auto find = [&](std::int64_t from, std::int64_t to,
+                    const char* type) -> std::optional<std::pair<std::int64_t, std::int64_t>> {
+        for (int boxes = 0; from + 8 <= to && boxes < 256; ++boxes) {
+            unsigned char h[16];
+            if (!readAt(from, h, 8)) return std::nullopt;
+            std::int64_t size = std::int64_t(be(h, 4));
+            std::int64_t header = 8;
+            if (size == 1) {
+                if (!readAt(from + 8, h + 8, 8)) return std::nullopt;
+                const std::uint64_t large = be(h + 8, 8);
+                if (large > std::uint64_t(to - from)) return std::nullopt;
+                size = std::int64_t(large);
+                header = 16;
+            } else if (size == 0) {
+                size = to - from;
+            }
+            if (size < header || size > to - from) return std::nullopt;
+            if (std::memcmp(h + 4, type, 4) == 0) return std::pair(from + header, from + size);
+            from += size;
+        }
+        return std::nullopt;
+    };
+    std::optional<std::time_t> created;
+    if (const auto moov = find(0, fileSize, "moov")) {
+        if (const auto mvhd = find(moov->first, moov->second, "mvhd")) {
+            unsigned char m[12];
+            if (mvhd->second - mvhd->first >= 12 && readAt(mvhd->first, m, 12)) {
+                const std::uint64_t since1904 = m[0] == 1 ? be(m + 4, 8) : be(m + 4, 4);
+                constexpr std::uint64_t kFrom1904To1970 = 2082844800;
+                const std::int64_t t = std::int64_t(since1904 - kFrom1904To1970);
+                constexpr std::int64_t k2000 = 946684800;
+                if (since1904 > kFrom1904To1970 && t >= k2000 &&
+                    t <= std::int64_t(std::time(nullptr)) + 86400) {
+                    created = std::time_t(t);
+                }
+            }
+        }
+    }
+    ::close(fd);
+    return created;
 }
 
 RecordingEntry MakeCatalogueEntry(const std::string& fileName, const std::string& folder) {

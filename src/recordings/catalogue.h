@@ -9,6 +9,7 @@
 // tool) runs ScanCatalogue and may follow its progress through an observer.
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -134,9 +135,14 @@ struct CatalogueScan {
 // The one entry of a regular file opened by itself, with its folder (ending with "/") in *root;
 // nothing when the path is not a regular file. A name in the recorder's pattern
 // (YYYYMMDD_hhmmss_K1.ext) gives its start and kind as in a scan. Any other name is a Normal
-// recording whose start is the file's modification time in local time (what a camera or an
-// editor leaves there: when the clip was made), or 0 when there is none.
+// recording whose start is its container's creation time when it holds a plausible one (a copy
+// keeps it), else the file's modification time, in local time; 0 when there is none.
 std::optional<RecordingEntry> SingleFileEntry(const std::string& path, std::string* root);
+
+// The creation time of an ISO media file's movie header (`moov`/`mvhd`), as seconds since 1970
+// (UTC); nothing when the file has none, or one before 2000 or more than a day ahead of now
+// (the zero some tools write, a clock never set).
+std::optional<std::time_t> ContainerCreationTime(const std::string& path);
 
 // The rows of an entry's bookmarks and memo, for the viewer and the command line alike: a
 // recording named as the recorder names them by its identifier; any other file (another camera's

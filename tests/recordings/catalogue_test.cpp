@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -487,6 +488,60 @@ TEST_F(CatalogueTest, AnnotationsAreKeyedByIdentifierOrByFileName) {
     ASSERT_EQ(scan.entries.size(), 2u);  // a clip of any name is no card's recording
     EXPECT_FALSE(AnnotationKeyOf(scan.entries[0]).byFileName());
     EXPECT_EQ(AnnotationKeyOf(scan.entries[1]).fileName, "2024_0315_173951_0012F.MP4");
+}
+
+// A copied clip keeps the time its container was made; the file's own time is only the fallback.
+TEST_F(CatalogueTest, AFileOpenedByItselfStartsAtItsContainersCreationTime) {
+    auto box = [](const std::string& type, const std::string& payload) {
+        const std::uint32_t n = std::uint32_t(payload.size() + 8);
+        std::string b = {char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+        return b + type + payload;
+    };
+    auto be = [](std::uint64_t v, int bytes) {
+        std::string s;
+        for (int i = bytes - 1; i >= 0; --i) s += char((v >> (8 * i)) & 0xFF);
+        return s;
+    };
+    constexpr std::uint64_t k1904 = 2082844800;
+    const std::time_t made = 1683356889;  // 2023-05-06 07:08:09 UTC
+    const std::time_t touched = 1600000000;
+    const std::string ftyp = box("ftyp", "isom" + be(0, 4));
+    auto mvhd = [&](int version, std::uint64_t created) {
+        const std::string v = version == 1 ? std::string(1, '\1') + be(0, 3) + be(created, 8)
+                                           : std::string(4, '\0') + be(created, 4);
+        return box("mvhd", v + std::string(80, '\0'));
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::time_t expected;
+    } cases[] = {
+        {"v0", ftyp + box("moov", mvhd(0, made + k1904)), made},
+        {"v1", ftyp + box("moov", mvhd(1, made + k1904)), made},
+        {"zero", ftyp + box("moov", mvhd(0, 0)), touched},
+        {"1999", ftyp + box("moov", mvhd(0, 946684799 + k1904)), touched},
+        {"2000", ftyp + box("moov", mvhd(0, 946684800 + k1904)), 946684800},
+        {"future", ftyp + box("moov", mvhd(1, std::time(nullptr) + 3 * 86400 + k1904)), touched},
+        {"no moov", ftyp + box("mdat", "xx"), touched},
+        {"lying size", ftyp + be(0x7FFFFFF0, 4) + "moov" + mvhd(0, made + k1904), touched},
+        {"text", "not a video", touched},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / "clip.mov";
+        WriteFile(path, c.bytes);
+        const timeval times[2] = {{touched, 0}, {touched, 0}};
+        ASSERT_EQ(::utimes(path.c_str(), times), 0);
+        std::string root;
+        const auto entry = SingleFileEntry(path, &root);
+        ASSERT_TRUE(entry);
+        std::tm local{};
+        ASSERT_TRUE(::localtime_r(&c.expected, &local));
+        char id[16];
+        std::snprintf(id, sizeof id, "%02d%02d%02d%02d%02d%02d", local.tm_year % 100,
+                      local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+        EXPECT_EQ(FormatRecId(entry->recId), id);
+    }
 }
 
 TEST_F(CatalogueTest, AnEmptyFoldersInfoHoldingFileAnnotationsStays) {
