@@ -218,9 +218,10 @@ bool ReadFileCounter(std::string_view stem, Reading* r) {
     return true;
 }
 
+// Besides ISO files, some recorders write AVI or MPEG-TS under the same names.
 bool IsVideoExtension(std::string_view extension) {
     const std::string e = LowerCopy(extension);
-    return e == "mp4" || e == "mov";
+    return e == "mp4" || e == "mov" || e == "avi" || e == "ts";
 }
 
 // Folders that hold one channel of recordings whose other channels sit in a sibling folder.

@@ -54,6 +54,10 @@ TEST(ForeignNames, EachFamilyGivesStartKindAndChannel) {
          kKindEvent, 'F'},
         {"PA20240229-000000-000125F.MP4", "", kFamilyFileCounter, 240229000000, kKindParking, 'F'},
         {"2099_1231_235959_001F.MP4", "", kFamilyYearMonthday, 991231235959, kKindNormal, 'F'},
+        // AVI and MPEG-TS under the same names.
+        {"2024_0315_173951_0012F.AVI", "", kFamilyYearMonthday, 240315173951, kKindNormal, 'F'},
+        {"20240315_173951_ER.avi", "", kFamilyKindChannel, 240315173951, kKindEvent, 'R'},
+        {"FILE211202-151504-000406F.TS", "", kFamilyFileCounter, 211202151504, kKindNormal, 'F'},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,6 +112,8 @@ TEST(ForeignNames, LookAlikesAreNoRecordings) {
         "20240315_173951_N.3gf",
         "2024_0315_173951_0012F.JPG",
         "2024_0315_173951_0012F.MP4.part",
+        "2024_0315_173951_0012F.mkv",
+        "2024_0315_173951_0012F.tsx",
         "2024_0315_173951_0012F",
         "",
     };
