@@ -455,6 +455,14 @@ void PlaybackWindowsTest::fullScreenKeysAndEnd() {
     QVERIFY(f->view(2)->isVisible() && !f->view(1)->isVisible());
     QTest::keyClick(f, Qt::Key_Space);  // pause
     QCOMPARE(w.controlMode(), ControlMode::kPaused);
+    // Paused, "." and "," move both engines a picture (10 per second here) at a time.
+    const std::int64_t at = w.mainEngine().GetPosition();
+    QTest::keyClick(f, Qt::Key_Period);
+    QCOMPARE(w.mainEngine().GetPosition(), at + 1'000'000);
+    QCOMPARE(f->engine().GetPosition(), at + 1'000'000);
+    QTest::keyClick(f, Qt::Key_Comma);
+    QCOMPARE(w.mainEngine().GetPosition(), at);
+    QCOMPARE(w.controlMode(), ControlMode::kPaused);
     QTest::keyClick(f, Qt::Key_Return);  // paused: nothing
     QCOMPARE(f->cameraTitle()->text(), QString("Camera 2"));
     QTest::keyClick(f, Qt::Key_1);  // no mirroring in full screen
