@@ -186,9 +186,8 @@ CppSQLite3DB::~CppSQLite3DB() {
     }
 }
 
-void CppSQLite3DB::open(const std::string& path, bool create) {
+void CppSQLite3DB::openWithFlags(const std::string& path, int flags) {
     close();
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -198,6 +197,10 @@ void CppSQLite3DB::open(const std::string& path, bool create) {
     }
     db_ = db;
     sqlite3_busy_timeout(db_, busyTimeoutMs_);
+}
+
+void CppSQLite3DB::open(const std::string& path, bool create) {
+    openWithFlags(path, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0));
     if (create) {
         // A new file gets the text encoding the recorder's own tools give it; on an existing
         // database (or a file that is none) this does nothing, so its result does not matter.
@@ -206,16 +209,7 @@ void CppSQLite3DB::open(const std::string& path, bool create) {
 }
 
 void CppSQLite3DB::openReadOnly(const std::string& path) {
-    close();
-    sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    if (rc != SQLITE_OK) {
-        const CppSQLite3Exception error(rc, ErrorText(db));
-        sqlite3_close(db);
-        throw error;
-    }
-    db_ = db;
-    sqlite3_busy_timeout(db_, busyTimeoutMs_);
+    openWithFlags(path, SQLITE_OPEN_READONLY);
 }
 
 void CppSQLite3DB::close() {

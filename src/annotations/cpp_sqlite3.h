@@ -93,6 +93,7 @@ class CppSQLite3DB {
     CppSQLite3Query query(const std::string& sql, const SqlValues& values = {});
 
   private:
+    void openWithFlags(const std::string& path, int flags);
     sqlite3_stmt* prepare(const std::string& sql, const SqlValues& values);
 
     sqlite3* db_ = nullptr;
