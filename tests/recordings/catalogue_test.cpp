@@ -54,7 +54,10 @@ class CatalogueTest : public ::testing::Test {
         std::vector<std::string> lines;
         for (const auto& e : scan.entries) {
             std::string line = FormatRecId(e.recId);
-            line += "|" + std::to_string(e.kind) + "|" + e.family();
+            line += '|';
+            line += std::to_string(e.kind);
+            line += '|';
+            line += e.family();
             for (const ChannelFile& c : e.channels()) {
                 line += '|';
                 line += c.channel;
@@ -537,7 +540,7 @@ TEST_F(CatalogueTest, AFileOpenedByItselfStartsAtItsContainersCreationTime) {
         ASSERT_TRUE(entry);
         std::tm local{};
         ASSERT_TRUE(::localtime_r(&c.expected, &local));
-        char id[16];
+        char id[64];
         std::snprintf(id, sizeof id, "%02d%02d%02d%02d%02d%02d", local.tm_year % 100,
                       local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
         EXPECT_EQ(FormatRecId(entry->recId), id);

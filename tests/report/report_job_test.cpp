@@ -30,7 +30,10 @@ std::string Tree(const std::string& root) {
         std::string item = e.path().string() + " " + std::to_string(info.st_size) + " " +
                            std::to_string(info.st_mtim.tv_sec) + "." +
                            std::to_string(info.st_mtim.tv_nsec);
-        if (e.is_regular_file()) item += " " + test::ReadFile(e.path().string());
+        if (e.is_regular_file()) {
+            item += ' ';
+            item += test::ReadFile(e.path().string());
+        }
         items.push_back(item);
     }
     std::sort(items.begin(), items.end());
