@@ -136,8 +136,11 @@ bool OpenRequested(nv::CNuvoViewerDlg& window, const nv::OpenRequest& r) {
         return playing;
     }
     if (!r.target.isEmpty()) {
-        if (!QFileInfo(r.target).isDir()) {
-            std::fprintf(stderr, "nuvoviewer: %s: no such file or folder\n", qPrintable(r.target));
+        const QFileInfo target(r.target);
+        if (!target.isDir()) {
+            std::fprintf(
+                stderr, "nuvoviewer: %s: %s\n", qPrintable(r.target),
+                target.exists() ? "not a folder or a regular file" : "no such file or folder");
         }
         c.LoadFolder(r.target.toStdString());
     }
