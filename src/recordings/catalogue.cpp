@@ -506,7 +506,7 @@ std::optional<RecordingEntry> SingleFileEntry(const std::string& path, std::stri
     return entry;
 }
 
-std::optional<std::time_t> ContainerCreationTime(const std::string& path) {
+std::optional<MovieHeader> ReadMovieHeader(const std::string& path) {
     const int fd = OpenRegularFile(path);
     if (fd < 0) return std::nullopt;
     struct stat info {};
@@ -542,24 +542,42 @@ std::optional<std::time_t> ContainerCreationTime(const std::string& path) {
         }
         return std::nullopt;
     };
-    std::optional<std::time_t> created;
+    std::optional<MovieHeader> header;
     if (const auto moov = find(0, fileSize, "moov")) {
         if (const auto mvhd = find(moov->first, moov->second, "mvhd")) {
-            unsigned char m[12];
-            if (mvhd->second - mvhd->first >= 12 && readAt(mvhd->first, m, 12)) {
-                const std::uint64_t since1904 = m[0] == 1 ? be(m + 4, 8) : be(m + 4, 4);
+            unsigned char m[36];
+            const std::int64_t n = std::min<std::int64_t>(mvhd->second - mvhd->first, 36);
+            if (n >= 12 && readAt(mvhd->first, m, std::size_t(n))) {
+                header.emplace();
+                // Version 1 has 64-bit times and duration, version 0 32-bit ones.
+                const bool v1 = m[0] == 1;
+                const int scaleAt = v1 ? 20 : 12;
+                const int durationAt = scaleAt + 4;
+                if (n >= durationAt + (v1 ? 8 : 4)) {
+                    const std::uint64_t scale = be(m + scaleAt, 4);
+                    const std::uint64_t duration = be(m + durationAt, v1 ? 8 : 4);
+                    const bool unknown = duration == (v1 ? ~std::uint64_t(0) : 0xFFFFFFFFu);
+                    if (scale > 0 && !unknown)
+                        header->durationSec = double(duration) / double(scale);
+                }
+                const std::uint64_t since1904 = v1 ? be(m + 4, 8) : be(m + 4, 4);
                 constexpr std::uint64_t kFrom1904To1970 = 2082844800;
                 const std::int64_t t = std::int64_t(since1904 - kFrom1904To1970);
                 constexpr std::int64_t k2000 = 946684800;
                 if (since1904 > kFrom1904To1970 && t >= k2000 &&
                     t <= std::int64_t(std::time(nullptr)) + 86400) {
-                    created = std::time_t(t);
+                    header->created = std::time_t(t);
                 }
             }
         }
     }
     ::close(fd);
-    return created;
+    return header;
+}
+
+std::optional<std::time_t> ContainerCreationTime(const std::string& path) {
+    const std::optional<MovieHeader> header = ReadMovieHeader(path);
+    return header ? header->created : std::nullopt;
 }
 
 RecordingEntry MakeCatalogueEntry(const std::string& fileName, const std::string& folder) {

@@ -144,6 +144,14 @@ std::optional<RecordingEntry> SingleFileEntry(const std::string& path, std::stri
 // (the zero some tools write, a clock never set).
 std::optional<std::time_t> ContainerCreationTime(const std::string& path);
 
+// What an ISO media file's movie header says: its creation time (as above) and its length in
+// seconds (0 when unknown). Nothing when the file has no movie header.
+struct MovieHeader {
+    std::optional<std::time_t> created;
+    double durationSec = 0;
+};
+std::optional<MovieHeader> ReadMovieHeader(const std::string& path);
+
 // The rows of an entry's bookmarks and memo, for the viewer and the command line alike: a
 // recording named as the recorder names them by its identifier; any other file (another camera's
 // channel files by camera 1's) by its name.

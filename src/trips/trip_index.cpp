@@ -1,0 +1,169 @@
+#include "trips/trip_index.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "media/metadata_reader.h"
+#include "media/stream_parser.h"
+#include "recordings/foreign_names.h"
+#include "recordings/recording_name.h"
+#include "telemetry/foreign_telemetry.h"
+
+namespace nv {
+
+namespace {
+
+class NoRecords : public IMetadataReader {
+  public:
+    int ReadRecord(std::uint8_t*, std::int32_t*, std::int32_t*) override { return kRecordReadEnd; }
+};
+
+// Appends src's per-second arrays from..to to dst, the distance summed.
+void AppendTrack(Telemetry* dst, const Telemetry& src, int from, int to) {
+    for (int s = from; s < to; ++s) {
+        const bool in = s >= 0 && s < int(src.speeds.size());
+        dst->speeds.push_back(in ? src.speeds[size_t(s)] : 0);
+        dst->positions.push_back(in && s < int(src.positions.size()) ? src.positions[size_t(s)]
+                                                                     : GpsPosition{});
+        dst->gLevels.push_back(in && s < int(src.gLevels.size()) ? src.gLevels[size_t(s)] : 0);
+        dst->gSensorSamples.push_back(in && s < int(src.gSensorSamples.size())
+                                          ? src.gSensorSamples[size_t(s)]
+                                          : GSensorSample{});
+        dst->fixTimes.push_back(in && s < int(src.fixTimes.size()) ? src.fixTimes[size_t(s)]
+                                                                   : FixTime{});
+    }
+}
+
+}  // namespace
+
+std::optional<double> RecordingLengthSec(const std::string& path) {
+    if (const auto header = ReadMovieHeader(path); header && header->durationSec > 0)
+        return header->durationSec;
+    StreamParser parser;
+    parser.SetOption(1);
+    if (!parser.Load(path) || parser.DurationMs() <= 0) return std::nullopt;
+    return double(parser.DurationMs()) / 1000.0;
+}
+
+bool IsParkedRecording(const RecordingEntry& entry) {
+    if (entry.kind == kKindParking) return true;
+    if (!entry.family().empty()) return false;
+    const std::string name = RecordingFileName(entry);
+    return IsRecordingName(name) && name.size() > 16 && name[16] == 'P';
+}
+
+void TripIndex::Build(const std::string& root, const std::vector<RecordingEntry>& catalogue,
+                      const TripOptions& options, const TripEdits& edits,
+                      const LengthProbe& lengthOf) {
+    root_ = root;
+    options_ = options;
+    inputs_.clear();
+    inputOfEntry_.assign(catalogue.size(), -1);
+    for (int i = 0; i < int(catalogue.size()); ++i) {
+        const RecordingEntry& e = catalogue[size_t(i)];
+        const std::optional<std::int64_t> start = CameraSeconds(e.recId);
+        if (!start) continue;  // no start: it cannot be placed in time
+        const std::string path = RecordingPath(root, e);
+        TripInput in;
+        in.entry = i;
+        in.start = *start;
+        in.durationSec = (lengthOf ? lengthOf(path) : RecordingLengthSec(path)).value_or(0.0);
+        in.parked = IsParkedRecording(e);
+        in.event = !in.parked && e.kind == kKindEvent;
+        struct stat st {};
+        const std::int64_t size = ::stat(path.c_str(), &st) == 0 ? std::int64_t(st.st_size) : -1;
+        in.path = path;
+        in.key = TripKey(e.folder, RecordingFileName(e), size);
+        inputOfEntry_[size_t(i)] = int(inputs_.size());
+        inputs_.push_back(std::move(in));
+    }
+    Regroup(edits);
+}
+
+void TripIndex::Regroup(const TripEdits& edits) {
+    trips_ = GroupTrips(inputs_, options_.gapSeconds, edits);
+    tripOfInput_.assign(inputs_.size(), -1);
+    for (int t = 0; t < int(trips_.size()); ++t) {
+        for (int m : trips_[size_t(t)].members) tripOfInput_[size_t(m)] = t;
+    }
+}
+
+int TripIndex::InputOfEntry(int entry) const {
+    return entry >= 0 && entry < int(inputOfEntry_.size()) ? inputOfEntry_[size_t(entry)] : -1;
+}
+
+int TripIndex::TripOfEntry(int entry) const {
+    const int in = InputOfEntry(entry);
+    return in < 0 ? -1 : tripOfInput_[size_t(in)];
+}
+
+std::vector<TripPart> TripIndex::Plan(int trip) const {
+    if (trip < 0 || trip >= int(trips_.size())) return {};
+    return PlanTrip(trips_[size_t(trip)], inputs_);
+}
+
+TripSummary TripIndex::Summarise(int trip, const BookmarksOf& bookmarks) const {
+    TripSummary out;
+    if (trip < 0 || trip >= int(trips_.size())) return out;
+    const Trip& t = trips_[size_t(trip)];
+    const std::vector<TripPart> parts = PlanTrip(t, inputs_);
+    std::vector<MemberMoments> moments(inputs_.size());
+    std::vector<double> offsets;
+    std::vector<Telemetry> loaded(inputs_.size());
+    std::vector<bool> have(inputs_.size(), false);
+    for (const TripPart& p : parts) have[size_t(p.member)] = true;
+    // Every played member's telemetry once.
+    for (std::size_t k = 0; k < have.size(); ++k) {
+        if (!have[k]) continue;
+        const TripInput& in = inputs_[k];
+        const std::string& path = in.path;
+        StreamParser parser;
+        parser.SetOption(1);
+        const int seconds = int(std::max(0.0, in.durationSec));
+        if (parser.Load(path)) {
+            loaded[k] = LoadRecordingTelemetry(parser, path, seconds);
+        } else {
+            NoRecords none;
+            loaded[k] = LoadRecordingTelemetry(none, path, seconds);
+        }
+        moments[k].shocks = ShockSeconds(loaded[k], options_.shockLevel);
+        moments[k].brakings = HardBrakingSeconds(loaded[k]);
+        const std::vector<double> o = ClockOffsetSamples(loaded[k], in.start);
+        offsets.insert(offsets.end(), o.begin(), o.end());
+    }
+    if (bookmarks) {
+        for (int m : t.members) moments[size_t(m)].bookmarks = bookmarks(inputs_[size_t(m)].entry);
+    }
+    out.incidents = TripIncidents(parts, inputs_, t, moments);
+    out.clockOffset = MedianOffset(std::move(offsets));
+    for (const TripPart& p : parts) {
+        const Telemetry& tel = loaded[size_t(p.member)];
+        const int from = int(std::floor(p.fileFrom));
+        const int to = int(std::floor(p.fileTo));
+        AppendTrack(&out.track, tel, from, std::max(from, to));
+    }
+    out.track.durationSec = int(out.track.speeds.size());
+    // Distance over the whole track, jumps across parts included only where both ends are fixes.
+    FinishTrip(&out.track);
+    out.metres = out.track.distanceMeters;
+    // The track ends with one more second, as per-recording telemetry does.
+    AppendTrack(&out.track, Telemetry{}, 0, 1);
+    out.track.timelineX = ComputeTimeline(&out.track.durationSec);
+    return out;
+}
+
+std::string CameraTimeText(double cameraSec) {
+    const auto whole = static_cast<std::int64_t>(std::floor(cameraSec));
+    const auto v = static_cast<std::int64_t>(RecIdOfCameraSeconds(whole));
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d",
+                  int(2000 + v / 10000000000 % 100), int(v / 100000000 % 100),
+                  int(v / 1000000 % 100), int(v / 10000 % 100), int(v / 100 % 100), int(v % 100));
+    return text;
+}
+
+}  // namespace nv
