@@ -22,7 +22,8 @@ TripInput In(int entry, std::int64_t start, double duration, bool parked = false
     in.durationSec = duration;
     in.parked = parked;
     in.event = event;
-    in.key = "k" + std::to_string(entry);
+    in.key = std::to_string(entry);
+    in.key.insert(0, 1, 'k');
     return in;
 }
 
