@@ -40,6 +40,9 @@ AppPaths AppPaths::FromEnvironment() {
     if (pictures.empty()) pictures = homeFolder() + "/Pictures";
     paths.captureFolder = WithTrailingSlash(pictures) + "NuvoViewer/capture/";
 
+    const std::string data = envOr("XDG_DATA_HOME", homeFolder() + "/.local/share");
+    paths.dataFolder = WithTrailingSlash(data) + "nuvoviewer/";
+
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime) {
         paths.workFolder = WithTrailingSlash(runtime) + "nuvoviewer/";
@@ -57,6 +60,7 @@ AppPaths AppPaths::InFolder(const std::string& base) {
     paths.settingsFile = root + "config/nuvoviewer.ini";
     paths.captureFolder = root + "capture/";
     paths.workFolder = root + "work/";
+    paths.dataFolder = root + "data/";
     return paths;
 }
 

@@ -55,6 +55,30 @@ ViewerSettings ReadSettings(const std::string& settingsFile) {
     return settings;
 }
 
+TripSettings ReadTripSettings(const std::string& settingsFile) {
+    TripSettings settings;
+    const IniFile ini = IniFile::Load(settingsFile);
+    auto read = [&](const char* key, int low, int high, int* to) {
+        const auto value = ini.value(kTripsSection, key);
+        if (!value || value->empty()) return;
+        const int v = ProfileInt(*value);
+        if (v >= low && v <= high) *to = v;
+    };
+    read("GAP_SECONDS", 0, 3600, &settings.gapSeconds);
+    read("SHOCK_LEVEL", 1, 32, &settings.shockLevel);
+    read("SHOWN", 0, 1, &settings.shown);
+    read("CORRECTED_TIMES", 0, 1, &settings.correctedTimes);
+    return settings;
+}
+
+bool WriteTripSettings(const std::string& settingsFile, const TripSettings& settings) {
+    std::optional<IniFile> ini = IniFile::LoadForUpdate(settingsFile);
+    if (!ini) return false;
+    ini->setValue(kTripsSection, "SHOWN", std::to_string(settings.shown));
+    ini->setValue(kTripsSection, "CORRECTED_TIMES", std::to_string(settings.correctedTimes));
+    return ini->save(settingsFile);
+}
+
 bool WriteSettings(const std::string& settingsFile, const ViewerSettings& settings) {
     std::optional<IniFile> loaded = IniFile::LoadForUpdate(settingsFile);
     if (!loaded) return false;

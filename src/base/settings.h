@@ -19,6 +19,19 @@ struct ViewerSettings {
     int readOnly = 0;
 };
 
+// Section "TRIPS": how recordings are grouped into trips and shown.
+inline constexpr const char* kTripsSection = "TRIPS";
+struct TripSettings {
+    int gapSeconds = 10;     // "GAP_SECONDS", 0 to 3600: the longest gap inside a trip
+    int shockLevel = 24;     // "SHOCK_LEVEL", 1 to 32: the G level marked as a shock
+    int shown = 1;           // "SHOWN": the list shows trips (the list-order-style toggle)
+    int correctedTimes = 0;  // "CORRECTED_TIMES": times corrected by the camera clock
+};
+// Values out of range keep their default.
+TripSettings ReadTripSettings(const std::string& settingsFile);
+// Writes "SHOWN" and "CORRECTED_TIMES" (what the viewer's toggles change); other keys are kept.
+bool WriteTripSettings(const std::string& settingsFile, const TripSettings& settings);
+
 // The integer of a settings text: leading blanks skipped, an optional sign, decimal digits up to
 // the first other character; no digits gives 0. Values beyond the int range saturate.
 int ProfileInt(const std::string& text);

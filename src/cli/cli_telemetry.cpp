@@ -14,20 +14,32 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+namespace nv::cli {
+int TripTelemetry(const std::string& root, const std::string& first, nv::TrackFormat format);
+}
+
 namespace {
 
 int TelemetryCommand(const nv::cli::Args& args) {
     if (args.empty()) return nv::cli::usageError("telemetry");
     std::string file;
+    std::string tripRoot, tripFirst;
     nv::TrackFormat format = nv::TrackFormat::Table;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--format" && i + 1 < args.size()) {
+        if (args[i] == "--trip" && i + 2 < args.size() && tripRoot.empty()) {
+            tripRoot = args[++i];
+            tripFirst = args[++i];
+        } else if (args[i] == "--format" && i + 1 < args.size()) {
             if (!nv::ParseTrackFormat(args[++i], &format)) return nv::cli::usageError("telemetry");
         } else if (file.empty() && args[i].rfind("--", 0) != 0) {
             file = args[i];
         } else {
             return nv::cli::usageError("telemetry");
         }
+    }
+    if (!tripRoot.empty()) {
+        if (!file.empty()) return nv::cli::usageError("telemetry");
+        return nv::cli::TripTelemetry(tripRoot, tripFirst, format);
     }
     if (file.empty()) return nv::cli::usageError("telemetry");
 
@@ -52,7 +64,8 @@ int TelemetryCommand(const nv::cli::Args& args) {
 
 }  // namespace
 
-NV_CLI_COMMAND("telemetry", "FILE [--format table|csv|gpx|kml]",
+NV_CLI_COMMAND("telemetry", "FILE|--trip ROOT FIRST [--format table|csv|gpx|kml]",
                "per-second G-sensor, speed and position of a recording (our records, or any other "
-               "camera's carrier, named on stderr), or its track",
+               "camera's carrier, named on stderr), or its track; --trip: the whole trip holding "
+               "the recording FIRST, a GPX track segment per recording",
                30, TelemetryCommand);

@@ -30,6 +30,7 @@ struct Point {
     GpsPosition position;
     FixTime time;
     int speed;
+    std::size_t second;
 };
 
 std::vector<Point> ValidFixes(const Telemetry& t) {
@@ -37,7 +38,7 @@ std::vector<Point> ValidFixes(const Telemetry& t) {
     for (std::size_t s = 0; s < t.positions.size(); ++s) {
         const GpsPosition& p = t.positions[s];
         if (!IsFixPosition(p.latitude, p.longitude)) continue;
-        points.push_back({p, s < t.fixTimes.size() ? t.fixTimes[s] : FixTime{}, t.speeds[s]});
+        points.push_back({p, s < t.fixTimes.size() ? t.fixTimes[s] : FixTime{}, t.speeds[s], s});
     }
     return points;
 }
@@ -66,13 +67,22 @@ std::string Totals(const Telemetry& t) {
                   t.maxSpeed);
 }
 
-std::string Gpx(const Telemetry& t, const std::string& name) {
+std::string Gpx(const Telemetry& t, const std::string& name, const std::vector<int>& segments) {
     std::string out =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<gpx version=\"1.1\" creator=\"NuvoViewer\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
         "  <trk>\n    <name>" +
         XmlEscape(name) + "</name>\n    <trkseg>\n";
+    std::size_t nextSegment = 0;
+    bool any = false;
     for (const Point& p : ValidFixes(t)) {
+        bool starts = false;
+        while (nextSegment < segments.size() && std::size_t(segments[nextSegment]) <= p.second) {
+            starts = true;
+            ++nextSegment;
+        }
+        if (starts && any) out += "    </trkseg>\n    <trkseg>\n";
+        any = true;
         // GPX takes the date line as -180 only (its longitudes stop short of 180).
         double lon = p.position.longitude;
         if (lon >= 179.9999995) lon -= 360.0;
@@ -158,8 +168,8 @@ std::string XmlEscape(const std::string& text) {
     return out;
 }
 
-std::string FormatTelemetry(const Telemetry& telemetry, TrackFormat format,
-                            const std::string& name) {
+std::string FormatTelemetry(const Telemetry& telemetry, TrackFormat format, const std::string& name,
+                            const std::vector<int>& segmentStarts) {
     switch (format) {
         case TrackFormat::Table:
             return Rows(telemetry, " ", false) + Totals(telemetry);
@@ -167,7 +177,7 @@ std::string FormatTelemetry(const Telemetry& telemetry, TrackFormat format,
             return "second,gx,gy,gz,glevel,speed_kmh,latitude,longitude\n" +
                    Rows(telemetry, ",", true) + Totals(telemetry);
         case TrackFormat::Gpx:
-            return Gpx(telemetry, name);
+            return Gpx(telemetry, name, segmentStarts);
         case TrackFormat::Kml:
             return Kml(telemetry, name);
     }

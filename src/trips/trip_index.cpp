@@ -140,11 +140,16 @@ TripSummary TripIndex::Summarise(int trip, const BookmarksOf& bookmarks) const {
     }
     out.incidents = TripIncidents(parts, inputs_, t, moments);
     out.clockOffset = MedianOffset(std::move(offsets));
-    for (const TripPart& p : parts) {
-        const Telemetry& tel = loaded[size_t(p.member)];
-        const int from = int(std::floor(p.fileFrom));
-        const int to = int(std::floor(p.fileTo));
-        AppendTrack(&out.track, tel, from, std::max(from, to));
+    // Second by second of the trip's timeline, from the file played at that second.
+    const int seconds = int(std::ceil(PlanLength(parts)));
+    int lastPart = -1;
+    for (int t = 0; t < seconds; ++t) {
+        const int k = PartAt(parts, t);
+        const TripPart& p = parts[size_t(k)];
+        if (k != lastPart) out.partStarts.push_back(t);
+        lastPart = k;
+        const int s = int(std::floor(p.fileFrom + (t - p.tripFrom)));
+        AppendTrack(&out.track, loaded[size_t(p.member)], s, s + 1);
     }
     out.track.durationSec = int(out.track.speeds.size());
     // Distance over the whole track, jumps across parts included only where both ends are fixes.
@@ -154,6 +159,31 @@ TripSummary TripIndex::Summarise(int trip, const BookmarksOf& bookmarks) const {
     AppendTrack(&out.track, Telemetry{}, 0, 1);
     out.track.timelineX = ComputeTimeline(&out.track.durationSec);
     return out;
+}
+
+std::optional<CardTrips> ReadCardTrips(const std::string& root, const TripOptions& options,
+                                       const std::string& editsFile) {
+    ScanOptions scanOptions;
+    scanOptions.readOnly = true;
+    const std::string r = RecordingsRoot(root);
+    CatalogueScan scan = ScanCatalogue(r, scanOptions);
+    if (!scan.rootListed) return std::nullopt;
+    CardTrips card;
+    card.catalogue = std::move(scan.entries);
+    const TripEdits edits = editsFile.empty() ? TripEdits{} : TripEditStore(editsFile).Load();
+    card.index.Build(r, card.catalogue, options, edits);
+    return card;
+}
+
+int FindTripOf(const CardTrips& card, const std::string& name) {
+    for (int i = 0; i < int(card.catalogue.size()); ++i) {
+        const RecordingEntry& e = card.catalogue[size_t(i)];
+        if (e.baseName == name || RecordingFileName(e) == name) {
+            const int t = card.index.TripOfEntry(i);
+            if (t >= 0) return t;
+        }
+    }
+    return -1;
 }
 
 std::string CameraTimeText(double cameraSec) {

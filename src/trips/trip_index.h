@@ -36,6 +36,8 @@ struct TripSummary {
     std::optional<double> clockOffset;  // camera minus UTC, seconds
     // Per-second speed and position over the trip's timeline (the played parts one after another).
     Telemetry track;
+    // The second of the track where each part begins.
+    std::vector<int> partStarts;
 };
 
 class TripIndex {
@@ -71,6 +73,18 @@ class TripIndex {
     std::vector<Trip> trips_;
     std::vector<int> tripOfInput_;
 };
+
+// A card read for its trips (the catalogue listed read-only).
+struct CardTrips {
+    std::vector<RecordingEntry> catalogue;
+    TripIndex index;
+};
+// Nothing when the root cannot be listed. editsFile: where the user's choices are kept (may be
+// empty).
+std::optional<CardTrips> ReadCardTrips(const std::string& root, const TripOptions& options,
+                                       const std::string& editsFile);
+// The trip whose member is the recording of that base name (or file name); -1 when none.
+int FindTripOf(const CardTrips& card, const std::string& name);
 
 // "%Y-%m-%dT%H:%M:%S" of camera seconds.
 std::string CameraTimeText(double cameraSec);

@@ -18,6 +18,7 @@ void usage(std::FILE* out) {
     std::fprintf(out,
                  "usage: nuvoviewer-gen demo-card DIR\n"
                  "       nuvoviewer-gen foreign-card DIR --family NAME\n"
+                 "       nuvoviewer-gen trip-card DIR [--clock-ahead S]\n"
                  "       nuvoviewer-gen write FILE [options]\n\n"
                  "foreign-card writes another camera's card, one file per channel: NAME is\n"
                  "year_monthday, ymd_counter, kind_channel, rec_evt, file_counter or all.\n\n"
@@ -30,6 +31,8 @@ void usage(std::FILE* out) {
                  "  --gop N              key frame interval in frames (default one second)\n"
                  "  --no-gsensor         no G-sensor records\n"
                  "  --shock-ms N         a hard braking event at N ms\n"
+                 "  --jolt-ms N          a G-sensor jolt without braking at N ms\n"
+                 "  --brake-ms N         hard braking without a G-sensor shock at N ms\n"
                  "  --no-gps             no position fixes\n"
                  "  --rmc-time 9|10      characters of the fixes' time field (default 10)\n"
                  "  --invalid S,S...     seconds whose fix is invalid (status V)\n"
@@ -93,6 +96,19 @@ int main(int argc, char** argv) {
         std::printf("%s card written to %s\n", argv[4], argv[2]);
         return 0;
     }
+    if (command == "trip-card") {
+        int ahead = 0;
+        if (argc == 5 && std::strcmp(argv[3], "--clock-ahead") == 0) {
+            ahead = std::atoi(argv[4]);
+        } else if (argc != 3) {
+            usage(stderr);
+            return 2;
+        }
+        std::string error;
+        if (!nv::recgen::WriteTripCard(argv[2], ahead, &error)) return fail(error);
+        std::printf("trip card written to %s\n", argv[2]);
+        return 0;
+    }
     if (command != "write") {
         usage(stderr);
         return 2;
@@ -137,6 +153,10 @@ int main(int argc, char** argv) {
             spec.gsensor = false;
         } else if (opt == "--shock-ms") {
             spec.shockAtMs = std::atoi(value().c_str());
+        } else if (opt == "--jolt-ms") {
+            spec.joltAtMs = std::atoi(value().c_str());
+        } else if (opt == "--brake-ms") {
+            spec.brakeAtMs = std::atoi(value().c_str());
         } else if (opt == "--no-gps") {
             spec.gps = false;
         } else if (opt == "--rmc-time") {

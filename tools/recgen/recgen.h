@@ -40,6 +40,8 @@ struct RecordingSpec {
     // Telemetry.
     bool gsensor = true;                 // "M" records, 10 per second
     int shockAtMs = -1;                  // a hard braking event at this time, or none
+    int joltAtMs = -1;                   // a G-sensor jolt without braking (a pothole), or none
+    int brakeAtMs = -1;                  // hard braking without a G-sensor shock, or none
     bool gps = true;                     // one RMC fix per second
     int rmcTimeChars = 10;               // 9 ("hhmmss.ss") or 10 ("hhmmss.sss")
     std::vector<int> invalidFixSeconds;  // fixes written with status "V"
@@ -90,6 +92,12 @@ bool WriteDemoCard(const std::string& dir, bool* written, std::string* error);
 // The card's configuration folder "CONFIG" with a "setup.cfg" from the viewer's own writer;
 // left alone when the folder is already there.
 bool WriteDemoConfigFolder(const std::string& dir, std::string* error);
+
+// Writes under dir a card of several trips: consecutive recordings continuing one route, an
+// event file overlapping them, a parked span, and gaps of 9, 10 and 11 seconds between files.
+// Each recording's cameras have colours of their own, so a test can tell the files apart.
+// The fixes' time runs clockAheadSec behind the clock that names the files.
+bool WriteTripCard(const std::string& dir, int clockAheadSec, std::string* error);
 
 // Route starts by name, one in each quadrant and two that cross the equator or the prime
 // meridian within the first minute of driving: "seoul" (north east, the default), "sydney"

@@ -198,9 +198,10 @@ bool BuildRecords(const RecordingSpec& spec, std::vector<Record>* out, std::stri
     for (int i = 0; i < ticks; ++i) {
         const int ms = i * 100;
         double v = profileKmh(spec.tripOffsetSec + ms / 1000.0);
-        if (spec.shockAtMs >= 0) {
+        if (spec.shockAtMs >= 0 || spec.brakeAtMs >= 0) {
             // Cruise into the event, then brake hard: from 50 km/h to a crawl in 1.5 s.
-            const double rel = (ms - spec.shockAtMs) / 1000.0;
+            const int at = spec.shockAtMs >= 0 ? spec.shockAtMs : spec.brakeAtMs;
+            const double rel = (ms - at) / 1000.0;
             if (rel > -6 && rel < 0) v += (50.0 - v) * std::clamp((rel + 6) / 3, 0.0, 1.0);
             if (rel >= 0 && rel < 1.5) v = 50.0 - 42.0 * rel / 1.5;
             if (rel >= 1.5 && rel < 8) v = 8.0 + 4.0 * (rel - 1.5);
@@ -223,8 +224,9 @@ bool BuildRecords(const RecordingSpec& spec, std::vector<Record>* out, std::stri
                     static_cast<int>(lcg(&noise) % 2);
             int y = 1 + static_cast<int>(lcg(&noise) % 2);
             int z = 2 + static_cast<int>(lcg(&noise) % 3);
-            if (spec.shockAtMs >= 0 && ms >= spec.shockAtMs && ms < spec.shockAtMs + 400) {
-                x = 24 - (ms - spec.shockAtMs) / 50;
+            const int jolt = spec.shockAtMs >= 0 ? spec.shockAtMs : spec.joltAtMs;
+            if (jolt >= 0 && ms >= jolt && ms < jolt + 400) {
+                x = 24 - (ms - jolt) / 50;
                 y = 6;
                 z = 9;
             }
