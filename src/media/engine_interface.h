@@ -10,6 +10,14 @@
 
 namespace nv {
 
+// One file of a sequence played as one recording (a trip): its channel files, camera 1 first,
+// played from fromMs to toMs of the file.
+struct SequencePart {
+    std::vector<std::string> paths;
+    std::int64_t fromMs = 0;
+    std::int64_t toMs = 0;
+};
+
 class IPlaybackEngine {
   public:
     virtual ~IPlaybackEngine() = default;
@@ -42,6 +50,16 @@ class IPlaybackEngine {
     virtual IMetadataReader* MetadataReader() = 0;
     // The open file stopped giving data before its end (a card pulled out, a read error).
     virtual bool ReadFailed() const = 0;
+
+    // Plays the parts one after another as one recording: positions, the duration and seeks
+    // span them all; the next file is opened before the one playing ends. The first part must
+    // open; 1 opened, 0 failed.
+    virtual int OpenSequence(const std::vector<SequencePart>& parts) = 0;
+    // The part playing (0 for a single file), and moving on at the parts' boundaries: called
+    // often while playing by an owner without an event loop (the engine's own timer does it
+    // otherwise). True when it moved to another part.
+    virtual int CurrentPart() const = 0;
+    virtual bool Tick() = 0;
 };
 
 }  // namespace nv

@@ -16,6 +16,8 @@
 #include "media/playback_clock.h"
 #include "media/video_sink.h"
 
+class QTimer;
+
 namespace nv {
 
 class PlaybackEngine : public IPlaybackEngine {
@@ -60,6 +62,11 @@ class PlaybackEngine : public IPlaybackEngine {
     // The records of the open recording, read from its metadata track; null without a file.
     IMetadataReader* MetadataReader() override;
     bool ReadFailed() const override;
+    int OpenSequence(const std::vector<SequencePart>& parts) override;
+    int CurrentPart() const override;
+    bool Tick() override;
+    // How long before a part's end the next one is opened, 100-ns units.
+    static constexpr std::int64_t kPrepareAhead = 15'000'000;
     // The file graph, for the tests and benchmarks; null without one.
     FileGraph* Graph() { return graph_.get(); }
     // A time source for the clock of the file graphs opened from now on (tests).
@@ -68,12 +75,32 @@ class PlaybackEngine : public IPlaybackEngine {
     void SetFreeRun(bool on) { freeRun_ = on; }
 
   private:
+    class Gate;
+    struct Slot;
+    std::unique_ptr<Slot> BuildPart(int part);
+    void Install(std::unique_ptr<Slot> slot, int part);
+    void ApplyLooks(FileGraph& graph) const;
+    std::int64_t PartOffset(int part) const;  // 100-ns units from the sequence's start
+    std::int64_t PartLength(int part) const;
+    void EnsureTimer();
+
     IVideoSink* firstWindow_ = nullptr;
     IVideoSink* secondWindow_ = nullptr;
     std::uint8_t parserOption_ = 1;
     TimeSource timeSource_;
     bool freeRun_ = false;
     std::unique_ptr<FileGraph> graph_;
+    // A sequence: its parts, the one playing and the next one opened ahead, each file graph
+    // behind gates so that the one prepared shows nothing until it takes over.
+    std::vector<SequencePart> parts_;
+    int part_ = 0;
+    std::unique_ptr<Gate> gates_[2];
+    std::unique_ptr<Slot> prepared_;
+    int preparedPart_ = -1;
+    int brightness_[2] = {50, 50};
+    int mirror_[2] = {0, 0};
+    float rate_ = 1.0f;
+    std::unique_ptr<QTimer> timer_;
     // Held while the file graph is replaced, so a position read from another thread never sees
     // a file graph being destroyed.
     mutable std::mutex graphMutex_;

@@ -83,6 +83,17 @@ class FakeEngine : public IPlaybackEngine {
     int Reposition() override { return 1; }
     IMetadataReader* MetadataReader() override { return nullptr; }
     bool ReadFailed() const override { return readFailed; }
+    int OpenSequence(const std::vector<SequencePart>& parts) override {
+        sequences.push_back(parts);
+        if (parts.empty() || Open(parts.front().paths.front()) != 1) return 0;
+        std::int64_t total = 0;
+        for (const SequencePart& p : parts) total += p.toMs - p.fromMs;
+        durationMs = total;
+        part = 0;
+        return 1;
+    }
+    int CurrentPart() const override { return part; }
+    bool Tick() override { return false; }
 
     // Puts the position at a second.
     void At(int second) { position = std::int64_t(second) * 10'000'000; }
@@ -104,6 +115,8 @@ class FakeEngine : public IPlaybackEngine {
     std::vector<int> seeksMs;
     std::map<int, int> brightness;
     std::map<int, int> mirror;
+    std::vector<std::vector<SequencePart>> sequences;
+    int part = 0;
 };
 
 class FakeView : public IControllerView {
