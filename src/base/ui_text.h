@@ -5,7 +5,7 @@
 
 namespace nv {
 
-inline constexpr int kUiTextRows = 92;
+inline constexpr int kUiTextRows = 107;
 inline constexpr int kLanguageColumns = 4;  // Korean, English, English (Japanese systems), empty
 
 // Rows referred to by name in the code.
@@ -98,6 +98,22 @@ enum UiTextRow : int {
     // Storing a bookmark or a memo while the card may not be written.
     kTextCardReadOnly = 90,
     kTextConfigTimeSet = 91,
+    // Trips: the list's rows and menu, the seek bar's incident marks and the report.
+    kTextTrip = 92,
+    kTextParkedTrip = 93,
+    kTextRecordings = 94,
+    kTextCameraClock = 95,
+    kTextClockUnknown = 96,
+    kTextIncidentEvent = 97,
+    kTextIncidentShock = 98,
+    kTextIncidentBraking = 99,
+    kTextIncidentBookmark = 100,
+    kTextTipShowTrips = 101,
+    kTextTipShowRecordings = 102,
+    kTextSplitTrip = 103,
+    kTextMergeTrip = 104,
+    kTextCameraTimes = 105,
+    kTextCorrectedTimes = 106,
 };
 
 // The row naming camera 1 to 4 ("Camera 1" ...); anything else names camera 2.

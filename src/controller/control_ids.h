@@ -41,6 +41,9 @@ enum MainControl : int {
     kIdFaster = 1044,
     kIdNormalSpeed = 1045,
     kIdRowMap = 1057,
+    // The list's trips toggle, in the manner of the list-order pair: one of the two is shown.
+    kIdTripsShown = 1060,
+    kIdTripsHidden = 1061,
     kIdMemoDisplay = 26000,
 };
 
@@ -56,6 +59,7 @@ enum MainTimer : int {
     kTimerPrintStep = 7,     // 100 ms, one-shot
     kTimerPrint = 9,         // 1000 ms, one-shot
     kTimerBusy = 14,         // 3000 / 6000 ms, one-shot: clear the busy flag
+    kTimerTrips = 15,        // 500 ms: take up what the background reading of trips found
 };
 
 }  // namespace nv

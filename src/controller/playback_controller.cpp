@@ -32,18 +32,31 @@ constexpr int kKeyHome = 0x01000010;
 constexpr int kKeyEnd = 0x01000011;
 constexpr int kKeyLeft = 0x01000012;
 constexpr int kKeyRight = 0x01000014;
+constexpr int kKeyN = 0x4e;
+// Shift+N: the key with Qt's Shift modifier bit, as the windows pass it.
+constexpr int kKeyShiftN = 0x4e | 0x02000000;
 constexpr int kSeekBarEntry = 31;
 constexpr int kWindowEntry = 0;
 
+// "mm:ss / mm:ss"; a trip of an hour or more shows "h:mm:ss / h:mm:ss".
 std::string MinSec(int a, int b) {
     char text[64];
-    std::snprintf(text, sizeof text, "%02d:%02d / %02d:%02d", a / 60, a % 60, b / 60, b % 60);
+    if (b >= 3600) {
+        std::snprintf(text, sizeof text, "%d:%02d:%02d / %d:%02d:%02d", a / 3600, a / 60 % 60,
+                      a % 60, b / 3600, b / 60 % 60, b % 60);
+    } else {
+        std::snprintf(text, sizeof text, "%02d:%02d / %02d:%02d", a / 60, a % 60, b / 60, b % 60);
+    }
     return text;
 }
 
 std::string Clock(int s) {
     char text[32];
-    std::snprintf(text, sizeof text, "%02d:%02d", s / 60, s % 60);
+    if (s >= 3600) {
+        std::snprintf(text, sizeof text, "%d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
+    } else {
+        std::snprintf(text, sizeof text, "%02d:%02d", s / 60, s % 60);
+    }
     return text;
 }
 
@@ -72,6 +85,15 @@ PlaybackController::PlaybackController(IControllerView& view, IPlaybackEngine& m
       languageIndex_(languageIndex),
       layoutIndex_(layoutIndex),
       store_(kDefaultBusyTimeoutMs) {}
+
+PlaybackController::~PlaybackController() {
+    StopTripFacts();
+}
+
+int PlaybackController::ThumbX(int second) const {
+    const auto& tl = Timeline();
+    return second >= 0 && second < int(tl.size()) ? tl[size_t(second)] : 0;
+}
 
 std::string PlaybackController::Text(int row) const {
     return std::string(UiText(row, languageIndex_));
@@ -172,6 +194,11 @@ void PlaybackController::Command(int id) {
         case kIdSortOldest:
             SortCommand(id);
             break;
+        case kIdTripsShown:
+        case kIdTripsHidden:
+            // As the list-order pair: the button shown names what a click switches to.
+            ShowTrips(id == kIdTripsShown);
+            break;
         case kIdStop:
             Stop();
             break;
@@ -224,7 +251,7 @@ void PlaybackController::Stop() {
     currentSec_ = 0;
     seekThumbX_ = 0;
     view_.SetSliderValue(kIdSeekBar, 0);
-    if (!telemetry_.positions.empty()) MapMove(0);
+    if (!routeTelemetry().positions.empty()) MapMove(0);
 }
 
 void PlaybackController::Suspend() {
@@ -256,6 +283,13 @@ void PlaybackController::SetControlMode(ControlMode mode) {
         }
         durationSec_ = -1;
         currentEntry_ = -1;
+        playingTrip_ = -1;
+        tripParts_.clear();
+        tripPart_ = -1;
+        tripTrack_ = Telemetry{};
+        incidents_.clear();
+        clockOffset_.reset();
+        view_.SetTimelineMarks({});
         seekThumbX_ = 0;
         // A press on the seek bar whose release never came must not hold the thumb in the next
         // recording.
@@ -310,7 +344,7 @@ void PlaybackController::ApplyEnabledStates() {
     view_.SetEnabled(kIdPrint, open && !fullShown);
     view_.SetEnabled(kIdFullScreen, open);
     for (int id : {kIdNormalShown, kIdEventShown, kIdUserShown, kIdNormalHidden, kIdEventHidden,
-                   kIdUserHidden, kIdSortOldest, kIdSortNewest}) {
+                   kIdUserHidden, kIdSortOldest, kIdSortNewest, kIdTripsShown, kIdTripsHidden}) {
         view_.SetEnabled(id, notEmpty);
     }
     for (int id : {kIdSlower, kIdPrevFile, kIdStepBack, kIdPause, kIdStepForward, kIdNextFile}) {
@@ -395,6 +429,7 @@ int PlaybackController::ScanAndList() {
     foreignCard_ = scan.foreignCard;
     currentEntry_ = -1;
     FindEmptyFiles();
+    BuildTrips();
     RefillList();
     return int(catalogue_.size());
 }
@@ -404,7 +439,9 @@ int PlaybackController::AddBookmark(int second) {
         view_.Ask(kMsgWarning, kTextCardReadOnly);
         return -1;
     }
-    return store_.AddBookmark(second);
+    const int stored = store_.AddBookmark(second);
+    if (stored == 1) FindIncidents();
+    return stored;
 }
 
 int PlaybackController::RemoveBookmark(int second) {
@@ -412,7 +449,9 @@ int PlaybackController::RemoveBookmark(int second) {
         view_.Ask(kMsgWarning, kTextCardReadOnly);
         return -1;
     }
-    return store_.RemoveBookmark(second);
+    const int removed = store_.RemoveBookmark(second);
+    if (removed == 1) FindIncidents();
+    return removed;
 }
 
 int PlaybackController::SaveMemo(const std::string& text) {
@@ -424,15 +463,26 @@ int PlaybackController::SaveMemo(const std::string& text) {
 }
 
 void PlaybackController::RefillList() {
-    ListContent content =
-        BuildListContent(catalogue_, kindShown_, oldestFirst_, currentEntry_, languageIndex_);
+    ListContent content;
+    if (tripsShown() && !singleFile_) {
+        RefillTripList(&content);
+    } else {
+        content =
+            BuildListContent(catalogue_, kindShown_, oldestFirst_, currentEntry_, languageIndex_);
+        rowTrip_.assign(content.rows.size(), -1);
+    }
     rowMap_.clear();
     for (const ListRow& r : content.rows) rowMap_.push_back(r.entry);
     currentRow_ = content.currentRow;
     listLong_ = content.longList;
     view_.FillList(content);
+    for (std::size_t row = 0; row < rowTrip_.size(); ++row) {
+        if (rowTrip_[row] >= 0) view_.SetRowTip(int(row), RowTip(int(row)));
+    }
+    if (playingTrip_ >= 0 && currentRow_ >= 0) view_.SetRowData(currentRow_, 1);
     if (problems_.empty()) return;
     for (std::size_t row = 0; row < rowMap_.size(); ++row) {
+        if (rowTrip_.size() > row && rowTrip_[row] >= 0) continue;
         const std::string reason = rowProblem(int(row));
         if (!reason.empty()) view_.SetRowProblem(int(row), reason);
     }
@@ -547,8 +597,12 @@ void PlaybackController::ListEnter(int row) {
 // ---- Opening a recording
 
 void PlaybackController::OpenRow(int row) {
-    if (row == currentRow_) return;
+    if (row == currentRow_ && !IsTripRow(row)) return;
     if (row < 0 || row >= int(rowMap_.size())) return;
+    if (TripOfRow(row) >= 0) {
+        OpenTrip(TripOfRow(row), IsTripRow(row) ? -1 : rowMap_[size_t(row)], row);
+        return;
+    }
     SetControlMode(ControlMode::kListed);
     view_.EnableListWindow(false);
     view_.SetRowData(currentRow_, 0);
@@ -570,6 +624,10 @@ void PlaybackController::OpenRow(int row) {
         view_.SetLabel(Label::kMemo, store_.memo());
         view_.SetEnabled(kIdMemo, true);
         SetProblem(row, {});  // it plays after all
+        clockOffset_.reset();
+        if (const auto start = CameraSeconds(e.recId))
+            clockOffset_ = MedianOffset(ClockOffsetSamples(telemetry_, *start));
+        FindIncidents();
         ApplyEnabledStates();
         ShowTripSummary();
         view_.SetWaitCursor(false);
@@ -598,15 +656,22 @@ int PlaybackController::OpenRecording() {
     if (::stat(path.c_str(), &st) != 0) return 0;
     // Channels in separate files play as one recording.
     const std::vector<std::string> channels = ChannelPaths(root_, e);
-    auto open = [&](IPlaybackEngine& engine) {
-        return channels.size() > 1 ? engine.OpenChannels(channels) : engine.Open(path);
-    };
+    if (!OpenEngines([&](IPlaybackEngine& engine) {
+            return channels.size() > 1 ? engine.OpenChannels(channels) : engine.Open(path);
+        })) {
+        return 0;
+    }
+    view_.SetLabel(Label::kFileName, RecordingFileName(e));
+    Play();
+    return 1;
+}
+
+bool PlaybackController::OpenEngines(const std::function<int(IPlaybackEngine&)>& open) {
     mainEngine_.SetParserOption(0);
-    if (open(mainEngine_) != 1) return 0;
+    if (open(mainEngine_) != 1) return false;
     fullCamera_ = 1;
     durationSec_ = int(std::clamp<std::int64_t>(mainEngine_.GetDurationMs() / 1000, 0, INT32_MAX));
     view_.SetLabel(Label::kPosition, MinSec(0, durationSec_));
-    view_.SetLabel(Label::kFileName, RecordingFileName(e));
     if (speedIndex_ == kNormalSpeedIndex && view_.IsShown(kIdMute)) Unmute();
     const float rate = kSpeedTable[speedIndex_].rate;
     mainEngine_.SetRate(rate);
@@ -633,15 +698,14 @@ int PlaybackController::OpenRecording() {
         }
         view_.StartTimer(kTimerSecondCamera);
     }
-    Play();
-    return 1;
+    return true;
 }
 
 void PlaybackController::ShowTripSummary() {
-    if (std::optional<std::string> d = DistanceLabelText(telemetry_)) {
+    if (std::optional<std::string> d = DistanceLabelText(routeTelemetry())) {
         view_.SetLabel(Label::kDistance, *d);
     }
-    view_.SetLabel(Label::kAverageMax, SpeedLabelText(telemetry_));
+    view_.SetLabel(Label::kAverageMax, SpeedLabelText(routeTelemetry()));
     if (telemetry_.hasArrays() || !telemetry_.positions.empty() || bookmarkFlags()) {
         view_.ShowGraph(true);
     }
@@ -681,6 +745,10 @@ void PlaybackController::CardPulled() {
 }
 
 void PlaybackController::NextFile(bool previous) {
+    if (playingTrip_ >= 0) {
+        NextTripFile(previous);
+        return;
+    }
     mainEngine_.Stop();
     mainEngine_.Close();
     if (fullEngine_ && view_.FullScreenExists()) {
@@ -753,10 +821,10 @@ void PlaybackController::SeekToSecond(int t) {
     if (fullEngine_ && fullEngine_->GetState() != -1)
         fullEngine_->SeekTo(std::int64_t(t) * 1000 * 10000);
     currentSec_ = t;
-    if (t >= 0 && t < int(telemetry_.timelineX.size()))
-        seekThumbX_ = telemetry_.timelineX[size_t(t)];
+    if (t >= 0 && t < int(Timeline().size())) seekThumbX_ = Timeline()[size_t(t)];
     view_.StartTimer(kTimerSliders);
     SetPositionLabel(t);
+    CheckTripPart();
 }
 
 void PlaybackController::SetPositionLabel(int second) {
@@ -764,8 +832,14 @@ void PlaybackController::SetPositionLabel(int second) {
 }
 
 void PlaybackController::JumpToSecond(int s) {
-    if (s >= 0 && s < int(telemetry_.timelineX.size()))
-        seekThumbX_ = telemetry_.timelineX[size_t(s)];
+    if (playingTrip_ >= 0 && tripPart_ >= 0 && tripPart_ < int(tripParts_.size())) {
+        const int member = tripParts_[size_t(tripPart_)].member;
+        const auto t = TripTimeOfMember(tripParts_, trips_.inputs(), member, s);
+        if (!t) return;
+        s = std::clamp(WholeSecond(*t), 0, std::max(durationSec_, 0));
+    }
+    if (s >= 0 && s < int(Timeline().size()))
+        seekThumbX_ = Timeline()[size_t(s)];
     view_.StartTimer(kTimerSliders);
     if (mainEngine_.GetState() != -1) mainEngine_.SeekTo(std::int64_t(s) * 1000 * 10000);
     if (fullEngine_ && fullEngine_->GetState() != -1)
@@ -774,6 +848,7 @@ void PlaybackController::JumpToSecond(int s) {
     currentSec_ = s;
     SetPositionLabel(s);
     Pause();
+    CheckTripPart();
 }
 
 // ---- Speed and sound
@@ -939,6 +1014,10 @@ bool PlaybackController::Key(int key) {
         case kKeyPeriod:
             StepPicture(key == kKeyComma ? -1 : 1);
             return true;
+        case kKeyN:
+        case kKeyShiftN:
+            NextIncident(key == kKeyShiftN);
+            return true;
         case kKeyHome:
         case kKeyEnd:
             if (HasRecording()) SeekToSecond(key == kKeyHome ? 0 : std::max(durationSec_ - 1, 0));
@@ -959,6 +1038,7 @@ void PlaybackController::StepPicture(int direction) {
     if (fullEngine_ && fullEngine_->GetState() != -1) fullEngine_->SeekTo(target);
     currentSec_ = SecondsOf(target);
     SetPositionLabel(currentSec_);
+    CheckTripPart();
 }
 
 // ---- Position display and sliders
@@ -986,6 +1066,9 @@ void PlaybackController::Timer(int id) {
         case kTimerMap:
             MapFollowUp();
             break;
+        case kTimerTrips:
+            TakeTripFacts();
+            break;
         default:
             break;
     }
@@ -1008,15 +1091,17 @@ void PlaybackController::PositionUpdate() {
         NextFile(false);
         return;
     }
-    const bool speeds = !telemetry_.speeds.empty() && currentSec_ >= 0 &&
-                        currentSec_ < int(telemetry_.speeds.size());
-    const int v = speeds ? telemetry_.speeds[size_t(currentSec_)] : 0;
+    CheckTripPart();
+    const Telemetry& route = routeTelemetry();
+    const bool speeds = !route.speeds.empty() && currentSec_ >= 0 &&
+                        currentSec_ < int(route.speeds.size());
+    const int v = speeds ? route.speeds[size_t(currentSec_)] : 0;
     const int k = GaugeIndexFor(v);
     if (k != gaugeIndex_) SetGauge(k);
     SetPositionLabel(currentSec_);
     view_.SetLabel(Label::kSpeed, std::to_string(speeds ? v : 0) + " km/h");
     if (!seekDragging_) {
-        const auto& tl = telemetry_.timelineX;
+        const auto& tl = Timeline();
         seekThumbX_ =
             currentSec_ >= 0 && currentSec_ < int(tl.size()) ? tl[size_t(currentSec_)] : 0;
         view_.SetSliderValue(kIdSeekBar, seekThumbX_);
@@ -1028,7 +1113,7 @@ void PlaybackController::MapFollowUp() {
 }
 
 void PlaybackController::MapMove(int s) {
-    const auto& p = telemetry_.positions;
+    const auto& p = routeTelemetry().positions;
     const bool fix =
         s >= 0 && s < int(p.size()) && IsFixPosition(p[size_t(s)].latitude, p[size_t(s)].longitude);
     for (MapWindow m : {MapWindow::kSmall, MapWindow::kLarge}) {
@@ -1051,7 +1136,7 @@ int PlaybackController::SeekTargetFor(int c) const {
     const int slots = durationSec_ > 0 ? durationSec_ : kShortTimelineSlots;
     const float step = float(LayoutTable(kSeekBarEntry, layoutIndex_).width) / float(slots);
     const int d = int(step * 0.5f);
-    const auto& tl = telemetry_.timelineX;
+    const auto& tl = Timeline();
     int s = 0;
     while (durationSec_ >= 2 && s < int(tl.size()) && tl[size_t(s)] + d < c &&
            s + 1 < durationSec_) {
@@ -1069,7 +1154,7 @@ void PlaybackController::SliderPressed(int id) {
         const int c = cursor->x - LayoutTable(kSeekBarEntry, layoutIndex_).x;
         const int s = SeekTargetFor(c);
         seekTargetSec_ = s;
-        const auto& tl = telemetry_.timelineX;
+        const auto& tl = Timeline();
         seekThumbX_ = s < int(tl.size()) ? tl[size_t(s)] : 0;
         view_.StartTimer(kTimerSliders);
         view_.ShowTip(Tip::kPosition, Clock(s));
@@ -1136,7 +1221,7 @@ void PlaybackController::SliderCaptureEnded(int id) {
     // the drag is over and the thumb shows the position again.
     seekDragging_ = false;
     view_.HideTip(Tip::kPosition);
-    const auto& tl = telemetry_.timelineX;
+    const auto& tl = Timeline();
     seekThumbX_ = currentSec_ >= 0 && currentSec_ < int(tl.size()) ? tl[size_t(currentSec_)] : 0;
     view_.StartTimer(kTimerSliders);
 }
@@ -1147,7 +1232,7 @@ void PlaybackController::SeekFromBar(int second) {
         seekThumbX_ = 0;
     } else {
         seekTargetSec_ = std::min(seekTargetSec_, durationSec_);
-        const auto& tl = telemetry_.timelineX;
+        const auto& tl = Timeline();
         seekThumbX_ = seekTargetSec_ < int(tl.size()) ? tl[size_t(seekTargetSec_)] : 0;
     }
     view_.StartTimer(kTimerSliders);
@@ -1159,6 +1244,7 @@ void PlaybackController::SeekFromBar(int second) {
     MapMove(seekTargetSec_);
     currentSec_ = seekTargetSec_;
     if (durationSec_ >= 0) SetPositionLabel(currentSec_);
+    CheckTripPart();
 }
 
 void PlaybackController::ApplyBrightness() {

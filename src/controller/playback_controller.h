@@ -6,8 +6,12 @@
 // IControllerView and forwards its commands, keys, slider messages and timers here, so every
 // rule runs headless in the tests against fake engines and a fake view.
 
+#include <atomic>
+#include <functional>
 #include <cstdint>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +23,8 @@
 #include "recordings/catalogue.h"
 #include "recordings/rec_list_model.h"
 #include "telemetry/telemetry_model.h"
+#include "trips/trip_index.h"
+#include "trips/trip_list.h"
 
 namespace nv {
 
@@ -37,6 +43,14 @@ enum class Tip { kPosition, kVolume, kBrightness };
 enum class MapWindow { kSmall, kLarge };
 enum class WheelTarget { kNone, kVolume, kBrightness };
 enum class Modal { kAbout, kConfig, kMemo };
+
+// An incident's mark on the seek bar: where, what (IncidentKind) and its tip.
+struct TimelineMark {
+    int x = 0;
+    int kind = 0;
+    std::string tip;
+    bool operator==(const TimelineMark&) const = default;
+};
 
 struct ClientPoint {
     int x = 0;
@@ -95,11 +109,17 @@ class IControllerView {
     // open, or an empty file found when the list was filled), and when an open fails or succeeds.
     // A view without such a mark ignores it.
     virtual void SetRowProblem(int /*row*/, const std::string& /*reason*/) {}
+    // A row's tool tip (a trip row's facts and camera clock), and a row's text once more facts
+    // are known; a view without them ignores them.
+    virtual void SetRowTip(int /*row*/, const std::string& /*tip*/) {}
+    virtual void SetRowText(int /*row*/, const std::string& /*text*/) {}
     virtual void ShowListWindow(bool on) = 0;
     virtual void EnableListWindow(bool on) = 0;
 
     // Graph window: rebuilt from the telemetry and bookmarks, then shown; or hidden.
     virtual void ShowGraph(bool on) = 0;
+    // The incidents' marks on the seek bar; empty clears them.
+    virtual void SetTimelineMarks(const std::vector<TimelineMark>& /*marks*/) {}
 
     // Map windows.
     virtual bool MapExists(MapWindow map) const = 0;
@@ -135,6 +155,9 @@ class PlaybackController {
     PlaybackController(IControllerView& view, IPlaybackEngine& mainEngine,
                        IPlaybackEngine* fullScreenEngine, std::string settingsFile,
                        int languageIndex, int layoutIndex);
+    ~PlaybackController();
+    PlaybackController(const PlaybackController&) = delete;
+    PlaybackController& operator=(const PlaybackController&) = delete;
 
     // The full-screen window's engine, once that window exists.
     void SetFullScreenEngine(IPlaybackEngine* engine) { fullEngine_ = engine; }
@@ -252,6 +275,42 @@ class PlaybackController {
     IPlaybackEngine* fullScreenEngine() { return fullEngine_; }
     int languageIndex() const { return languageIndex_; }
 
+    // ---- Trips
+    // The trip settings and where the user's split and merge choices are kept; before a folder
+    // is loaded.
+    void SetTrips(const TripSettings& settings, std::string editsFile);
+    const TripSettings& tripSettings() const { return tripSettings_; }
+    bool tripsShown() const { return tripSettings_.shown != 0; }
+    // Lists trips or recordings (the toggle's command), remembered in the settings by the caller.
+    void ShowTrips(bool on);
+    void SetCorrectedTimes(bool on);
+    bool IsTripRow(int row) const;
+    // The trip of a row (its own or its recording's); -1 when none.
+    int TripOfRow(int row) const;
+    // Folds or unfolds a trip row.
+    void ToggleTripFold(int row);
+    // The trip is split at the row's recording, or merged with the next one; false when it
+    // cannot be (no such trip, or the choice could not be stored).
+    bool SplitTrip(int row);
+    bool MergeTripWithNext(int row);
+    // The trip playing, its parts and what was found in it; -1 and empty without one.
+    int playingTrip() const { return playingTrip_; }
+    const TripIndex& tripIndex() const { return trips_; }
+    const std::vector<Incident>& incidents() const { return incidents_; }
+    // Seeks to the next (or previous) incident of the trip or recording.
+    void NextIncident(bool previous);
+    // What the map and gauge follow: the whole trip's track while a trip plays, else the
+    // recording's telemetry.
+    const Telemetry& routeTelemetry() const { return playingTrip_ >= 0 ? tripTrack_ : telemetry_; }
+    // The second of the recording under the playhead, and that recording's length.
+    int recordingSecond() const;
+    int recordingDurationSec() const;
+    // The camera clock's offset from UTC (camera minus UTC, seconds) of the trip playing, or of
+    // the recording; nothing when its fixes carry no time.
+    std::optional<double> clockOffset() const { return clockOffset_; }
+    // The list rows' tips, for a view that asks.
+    std::string RowTip(int row) const;
+
     // Gauge image for a speed.
     static int GaugeIndexFor(int speedKmh);
     // Second chosen on the seek bar for a pixel offset from its left edge.
@@ -290,6 +349,25 @@ class PlaybackController {
     std::string Text(int row) const;
     // A recording is open (OpenRecording succeeded and nothing closed it since).
     bool HasRecording() const { return durationSec_ >= 0; }
+    // The seek bar's timeline (the trip's while one plays).
+    const std::vector<std::int32_t>& Timeline() const { return routeTelemetry().timelineX; }
+    int ThumbX(int second) const;
+
+    // Trips.
+    void BuildTrips();
+    void StartTripFacts();
+    void StopTripFacts();
+    void TakeTripFacts();
+    void RefillTripList(ListContent* content);
+    void OpenTrip(int trip, int fromEntry, int row);
+    bool OpenEngines(const std::function<int(IPlaybackEngine&)>& open);
+    void LoadTripPart(int part);
+    void CheckTripPart();
+    void LoadRecordingAnnotations(int entry, int durationSec);
+    void FindIncidents();
+    void ShowIncidents();
+    void NextTripFile(bool previous);
+    int PlayedEntry() const;
 
     IControllerView& view_;
     IPlaybackEngine& mainEngine_;
@@ -341,6 +419,32 @@ class PlaybackController {
 
     Telemetry telemetry_;
     AnnotationStore store_;
+
+    // Trips are listed once the viewer passes its settings (SetTrips); until then the list is
+    // the list of recordings.
+    TripSettings tripSettings_ = [] {
+        TripSettings s;
+        s.shown = 0;
+        return s;
+    }();
+    std::string tripEditsFile_;
+    TripIndex trips_;
+    std::vector<char> tripFolded_;
+    std::vector<int> rowTrip_;  // the trip of each trip row, -1 for a recording row
+    int playingTrip_ = -1;
+    std::vector<TripPart> tripParts_;
+    int tripPart_ = -1;  // the part whose recording is loaded (telemetry_, store_)
+    Telemetry tripTrack_;
+    std::vector<Incident> incidents_;
+    std::optional<double> clockOffset_;
+    std::vector<TripFacts> tripFacts_;
+    // What the background reading has found so far, by trip.
+    std::mutex factsMutex_;
+    std::vector<TripFacts> factsFound_;
+    int factsVersion_ = 0;
+    int factsTaken_ = 0;
+    std::atomic<bool> factsStop_{false};
+    std::thread factsWorker_;
 };
 
 }  // namespace nv

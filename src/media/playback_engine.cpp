@@ -90,6 +90,7 @@ void PlaybackEngine::Close() {
         old = std::move(graph_);
         prepared = std::move(prepared_);
         parts_.clear();
+        failed_.clear();
         part_ = 0;
         preparedPart_ = -1;
     }
@@ -164,6 +165,7 @@ int PlaybackEngine::OpenSequence(const std::vector<SequencePart>& parts) {
     if (graph_) graph_->Stop();
     Close();
     parts_ = parts;
+    failed_.assign(parts_.size(), false);
     std::unique_ptr<Slot> first = BuildPart(0);
     if (!first) {
         parts_.clear();
@@ -192,7 +194,8 @@ void PlaybackEngine::EnsureTimer() {
 
 bool PlaybackEngine::Tick() {
     if (parts_.empty() || !graph_) return false;
-    const int next = part_ + 1;
+    int next = part_ + 1;
+    while (next < int(parts_.size()) && failed_[size_t(next)]) ++next;
     if (next >= int(parts_.size())) return false;
     const SequencePart& p = parts_[size_t(part_)];
     const std::int64_t end = std::min(p.toMs * 10'000, graph_->DurationMs() * 10'000);
@@ -201,8 +204,8 @@ bool PlaybackEngine::Tick() {
         prepared_ = BuildPart(next);
         preparedPart_ = next;
         if (!prepared_) {
-            // A file of the trip that does not open: skip to the one after it, if any.
-            parts_.erase(parts_.begin() + next);
+            // A file of the trip that does not open is passed over: its time is skipped.
+            failed_[size_t(next)] = true;
             preparedPart_ = -1;
             return false;
         }

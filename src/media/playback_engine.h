@@ -94,6 +94,7 @@ class PlaybackEngine : public IPlaybackEngine {
     // behind gates so that the one prepared shows nothing until it takes over.
     std::vector<SequencePart> parts_;
     int part_ = 0;
+    std::vector<bool> failed_;  // parts whose files did not open when their turn came
     std::unique_ptr<Gate> gates_[2];
     std::unique_ptr<Slot> prepared_;
     int preparedPart_ = -1;

@@ -29,6 +29,8 @@ std::vector<int> HardBrakingSeconds(const Telemetry& telemetry) {
         if (!fix(s) || v[size_t(s)] <= kBrakingFromKmh) continue;
         for (int k = 1; k <= kBrakingWindowSec && s + k < n; ++k) {
             if (fix(s + k) && v[size_t(s)] - v[size_t(s + k)] >= kBrakingDropKmh) {
+                // Marked where the speed starts to fall.
+                while (s + 1 < n && fix(s + 1) && v[size_t(s + 1)] >= v[size_t(s)]) ++s;
                 out.push_back(s);
                 // The same braking goes on for a few seconds: skip past it.
                 s += k;

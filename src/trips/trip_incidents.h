@@ -55,6 +55,12 @@ std::vector<Incident> TripIncidents(const std::vector<TripPart>& parts,
                                     const std::vector<TripInput>& inputs, const Trip& trip,
                                     const std::vector<MemberMoments>& moments);
 
+// The whole second a moment of the trip falls in: parts end at fractions of a second, and a
+// moment that sums to 7.99999999 is at 8.
+inline int WholeSecond(double tripSec) {
+    return static_cast<int>(tripSec + 1e-3 >= 0 ? tripSec + 1e-3 : 0);
+}
+
 // "Event recording", "Shock", "Hard braking", "Bookmark".
 const char* IncidentName(IncidentKind kind);
 

@@ -48,7 +48,9 @@ TEST(UiTextTest, RowsInEveryLanguageColumn) {
         {90, 0, "카드가 읽기 전용입니다."},
         {91, 0, "설정"},
         {91, 1, "Set"},
-        {92, 0, ""},
+        {106, 1, "Times corrected by GPS"},
+        {92, 0, "주행"},
+        {107, 0, ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(UiText(c.row, c.language), c.expected)

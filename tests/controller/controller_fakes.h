@@ -170,6 +170,11 @@ class FakeView : public IControllerView {
         }
     }
     void SelectListRow(int row) override { selected = row; }
+    void SetRowTip(int row, const std::string& tip) override { rowTips[row] = tip; }
+    void SetRowText(int row, const std::string& text) override {
+        if (row >= 0 && row < int(list.rows.size())) list.rows[size_t(row)].text = text;
+    }
+    void SetTimelineMarks(const std::vector<TimelineMark>& m) override { marks = m; }
     void ShowListWindow(bool on) override { listShown = on; }
     void EnableListWindow(bool on) override { listEnabled = on; }
     void ShowGraph(bool on) override { graph = on; }
@@ -225,6 +230,8 @@ class FakeView : public IControllerView {
     ListContent list;
     std::map<int, int> rowData;
     std::map<int, std::string> problems;  // the rows' broken-file marks
+    std::map<int, std::string> rowTips;
+    std::vector<TimelineMark> marks;
     int selected = -1;
     bool listShown = false;
     bool listEnabled = true;

@@ -118,7 +118,10 @@ TEST_F(SequenceTest, AFileThatDoesNotOpen) {
         engine.Tick();
     }
     EXPECT_TRUE(WaitUntil([&] { return Greenish(first.Last()); }));
-    EXPECT_EQ(engine.GetDurationMs(), 4000);
+    EXPECT_EQ(engine.CurrentPart(), 2);
+    // The timeline keeps the missing file's place: what follows stays where the trip has it.
+    EXPECT_EQ(engine.GetDurationMs(), 6000);
+    EXPECT_GE(engine.GetPosition(), 40'000'000);
 }
 
 }  // namespace
