@@ -145,14 +145,16 @@ bool OpenRequested(nv::CNuvoViewerDlg& window, const nv::OpenRequest& r) {
         c.LoadFolder(r.target.toStdString());
     }
     if (!r.play.isEmpty()) {
-        const int row = c.catalogue().empty() ? -1 : FindRow(c, r.play);
-        if (row < 0) {
+        // With trips listed the recording plays as part of its trip, from its start.
+        int entry = -1;
+        for (std::size_t i = 0; i < c.catalogue().size() && entry < 0; ++i) {
+            if (QString::fromStdString(c.catalogue()[i].baseName) == r.play) entry = int(i);
+        }
+        if (entry < 0 || !c.OpenEntry(entry)) {
             std::fprintf(stderr, "nuvoviewer: %s is not listed\n", qPrintable(r.play));
         } else {
-            c.SelectRow(row);
-            c.OpenRow(row);
             playing = c.recordingOpen();
-            if (playing && r.start >= 0) c.SeekFromBar(r.start);
+            if (playing && r.start >= 0) c.SeekFromBar(c.PlayingSecondOfRecording(r.start));
         }
     }
     return playing;

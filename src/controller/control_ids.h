@@ -49,6 +49,13 @@ enum MainControl : int {
 
 enum class ControlMode { kEmpty, kListed, kPlaying, kPaused };
 
+// The key code the windows pass to the controller: Shift+N (the previous incident) carries
+// Qt's Shift modifier bit; every other key is its plain code.
+inline constexpr int kShiftModifierBit = 0x02000000;
+constexpr int ControllerKeyCode(int key, bool shift) {
+    return key == 0x4e && shift ? key | kShiftModifierBit : key;
+}
+
 // The main window's timers.
 enum MainTimer : int {
     kTimerSliders = 1,       // 100 ms, one-shot: repaint the three sliders

@@ -838,8 +838,7 @@ void PlaybackController::JumpToSecond(int s) {
         if (!t) return;
         s = std::clamp(WholeSecond(*t), 0, std::max(durationSec_, 0));
     }
-    if (s >= 0 && s < int(Timeline().size()))
-        seekThumbX_ = Timeline()[size_t(s)];
+    if (s >= 0 && s < int(Timeline().size())) seekThumbX_ = Timeline()[size_t(s)];
     view_.StartTimer(kTimerSliders);
     if (mainEngine_.GetState() != -1) mainEngine_.SeekTo(std::int64_t(s) * 1000 * 10000);
     if (fullEngine_ && fullEngine_->GetState() != -1)
@@ -1093,8 +1092,8 @@ void PlaybackController::PositionUpdate() {
     }
     CheckTripPart();
     const Telemetry& route = routeTelemetry();
-    const bool speeds = !route.speeds.empty() && currentSec_ >= 0 &&
-                        currentSec_ < int(route.speeds.size());
+    const bool speeds =
+        !route.speeds.empty() && currentSec_ >= 0 && currentSec_ < int(route.speeds.size());
     const int v = speeds ? route.speeds[size_t(currentSec_)] : 0;
     const int k = GaugeIndexFor(v);
     if (k != gaugeIndex_) SetGauge(k);

@@ -7,13 +7,13 @@
 // rule runs headless in the tests against fake engines and a fake view.
 
 #include <atomic>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "annotations/annotation_store.h"
@@ -308,6 +308,11 @@ class PlaybackController {
     // The camera clock's offset from UTC (camera minus UTC, seconds) of the trip playing, or of
     // the recording; nothing when its fixes carry no time.
     std::optional<double> clockOffset() const { return clockOffset_; }
+    // Plays a catalogue entry: its row, or with trips listed its trip from it (a folded trip
+    // hides the row). False when it is not listed.
+    bool OpenEntry(int entry);
+    // A second of the recording under the playhead as a second of what plays (the trip).
+    int PlayingSecondOfRecording(int second) const;
     // The list rows' tips, for a view that asks.
     std::string RowTip(int row) const;
 

@@ -122,7 +122,8 @@ void PlaybackController::TakeTripFacts() {
         if (factsFound_.size() == tripFacts_.size()) {
             for (std::size_t t = 0; t < tripFacts_.size(); ++t) {
                 if (factsFound_[t].metres) tripFacts_[t].metres = factsFound_[t].metres;
-                if (factsFound_[t].clockOffset) tripFacts_[t].clockOffset = factsFound_[t].clockOffset;
+                if (factsFound_[t].clockOffset)
+                    tripFacts_[t].clockOffset = factsFound_[t].clockOffset;
             }
         }
     }
@@ -204,7 +205,8 @@ bool PlaybackController::MergeTripWithNext(int row) {
     if (t < 0 || tripEditsFile_.empty()) return false;
     const std::vector<Trip>& trips = trips_.trips();
     int next = t + 1;
-    while (next < int(trips.size()) && trips[size_t(next)].parked != trips[size_t(t)].parked) ++next;
+    while (next < int(trips.size()) && trips[size_t(next)].parked != trips[size_t(t)].parked)
+        ++next;
     if (next >= int(trips.size())) return false;
     const TripInput& first = trips_.inputs()[size_t(trips[size_t(next)].members.front())];
     if (!TripEditStore(tripEditsFile_).JoinWithPrevious(first.key)) return false;
@@ -243,10 +245,10 @@ void PlaybackController::OpenTrip(int trip, int fromEntry, int row) {
         }
         view_.SetWaitCursor(false);
         currentRow_ = row;
-        currentEntry_ = fromEntry >= 0                ? fromEntry
-                        : !parts.empty()              ? trips_.inputs()[size_t(parts[0].member)].entry
+        currentEntry_ = fromEntry >= 0   ? fromEntry
+                        : !parts.empty() ? trips_.inputs()[size_t(parts[0].member)].entry
                         : rowMap_.empty() || row < 0 ? -1
-                                                      : rowMap_[size_t(row)];
+                                                     : rowMap_[size_t(row)];
         OpenFailed();
         currentEntry_ = -1;
         view_.EnableListWindow(true);
@@ -410,19 +412,51 @@ void PlaybackController::NextTripFile(bool previous) {
     currentRow_ = -1;
 }
 
+bool PlaybackController::OpenEntry(int entry) {
+    if (entry < 0 || entry >= int(catalogue_.size())) return false;
+    const int trip = tripsShown() && !singleFile_ ? trips_.TripOfEntry(entry) : -1;
+    int row = -1;
+    for (std::size_t r = 0; r < rowMap_.size(); ++r) {
+        if (rowMap_[r] == entry && !IsTripRow(int(r))) row = int(r);
+    }
+    if (trip >= 0) {
+        bool listed = false;
+        for (int t : rowTrip_) listed = listed || t == trip;
+        if (!listed) return false;
+        OpenTrip(trip, entry, row);
+        if (currentRow_ >= 0) view_.SelectListRow(currentRow_);
+        return true;
+    }
+    if (row < 0) return false;
+    SelectRow(row);
+    OpenRow(row);
+    return true;
+}
+
+int PlaybackController::PlayingSecondOfRecording(int second) const {
+    if (playingTrip_ < 0 || tripPart_ < 0 || tripPart_ >= int(tripParts_.size())) return second;
+    const int member = tripParts_[size_t(tripPart_)].member;
+    const auto t = TripTimeOfMember(tripParts_, trips_.inputs(), member, second);
+    return t ? WholeSecond(*t) : second;
+}
+
 int PlaybackController::PlayedEntry() const {
     return currentEntry_;
 }
 
 int PlaybackController::recordingSecond() const {
-    if (playingTrip_ < 0 || tripPart_ < 0 || tripPart_ >= int(tripParts_.size())) return currentSec_;
-    const TripPart& p = tripParts_[size_t(tripPart_)];
-    return std::max(0, int(std::floor(p.fileFrom + (currentSec_ - p.tripFrom))));
+    // Read from the engine: the position label's second lags up to a second behind it.
+    const double at = HasRecording() ? double(mainEngine_.GetPosition()) / 1e7 : currentSec_;
+    if (playingTrip_ < 0 || tripParts_.empty()) return int(at);
+    const TripPart& p = tripParts_[size_t(std::max(0, PartAt(tripParts_, at)))];
+    return std::max(0, WholeSecond(p.fileFrom + (at - p.tripFrom)));
 }
 
 int PlaybackController::recordingDurationSec() const {
-    if (playingTrip_ < 0 || tripPart_ < 0 || tripPart_ >= int(tripParts_.size())) return durationSec_;
-    return int(std::max(0.0, trips_.inputs()[size_t(tripParts_[size_t(tripPart_)].member)].durationSec));
+    if (playingTrip_ < 0 || tripPart_ < 0 || tripPart_ >= int(tripParts_.size()))
+        return durationSec_;
+    return int(
+        std::max(0.0, trips_.inputs()[size_t(tripParts_[size_t(tripPart_)].member)].durationSec));
 }
 
 // ---- Incidents
@@ -449,8 +483,9 @@ void PlaybackController::FindIncidents() {
             if (auto t = TripTimeOfMember(tripParts_, trips_.inputs(), member, s))
                 incidents_.push_back({*t, IncidentKind::Bookmark, member});
         }
-        std::stable_sort(incidents_.begin(), incidents_.end(),
-                         [](const Incident& a, const Incident& b) { return a.tripSec < b.tripSec; });
+        std::stable_sort(
+            incidents_.begin(), incidents_.end(),
+            [](const Incident& a, const Incident& b) { return a.tripSec < b.tripSec; });
     } else {
         incidents_.clear();
         for (int s : ShockSeconds(telemetry_, tripSettings_.shockLevel))
@@ -458,8 +493,9 @@ void PlaybackController::FindIncidents() {
         for (int s : HardBrakingSeconds(telemetry_))
             incidents_.push_back({double(s), IncidentKind::HardBraking, -1});
         for (int s : bookmarks()) incidents_.push_back({double(s), IncidentKind::Bookmark, -1});
-        std::stable_sort(incidents_.begin(), incidents_.end(),
-                         [](const Incident& a, const Incident& b) { return a.tripSec < b.tripSec; });
+        std::stable_sort(
+            incidents_.begin(), incidents_.end(),
+            [](const Incident& a, const Incident& b) { return a.tripSec < b.tripSec; });
     }
     ShowIncidents();
 }

@@ -146,6 +146,9 @@ std::string ReportHtml(const ReportValues& v) {
               "&nbsp;</strong>\n";
     h += Format(title, year.c_str(), month.c_str(), day.c_str(), hour.c_str(), hu, minute.c_str(),
                 mu, second.c_str(), su, p / 60, p % 60);
+    for (const std::string& note : v.notes) {
+        h += "<br><span style=\"font-size:11px;color:#333333\">" + EscapeHtml(note) + "</span>\n";
+    }
 
     h += "</td></tr>\n";
     h += "<tr>\n";

@@ -27,6 +27,9 @@ struct ReportValues {
     std::string memo;  // UTF-8; a line feed (or CR LF) is a line break
     int languageIndex = 1;
     int videoCount = 1;
+    // Lines under the title, as given (escaped when written): the camera clock's offset, where
+    // the recording comes from.
+    std::vector<std::string> notes;
 };
 
 // The values of second s of a recording's telemetry.

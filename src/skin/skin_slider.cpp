@@ -1,5 +1,9 @@
 #include "skin/skin_slider.h"
 
+#include <QHelpEvent>
+#include <QToolTip>
+#include <cstdlib>
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -82,11 +86,60 @@ void CMySliderCtrl::paintEvent(QPaintEvent*) {
         drawBand(p, 0, 0, m.markPixel);
         drawBand(p, 1, m.markPixel, w);
     }
+    // Marks under the thumb: a small wedge from the top edge, in the incident's colour.
+    for (const Mark& mark : marks_) {
+        const int x = MarkPixel(mark.position);
+        const QPointF wedge[3] = {QPointF(x - 3.5, 0), QPointF(x + 3.5, 0), QPointF(x, 5)};
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0, 0, 0, 160), 1));
+        p.setBrush(mark.colour);
+        p.drawPolygon(wedge, 3);
+        p.setPen(QPen(mark.colour, 1));
+        p.drawLine(QPointF(x, 5), QPointF(x, height() - 1));
+    }
     const int image = !active ? 0 : m.dragging ? 2 : 1;
     if (!thumbs_.isNull()) {
         p.drawImage(QPoint(m.thumbLeft(), 0), thumbs_,
                     QRect(image * m.thumbWidth, 0, m.thumbWidth, m.thumbHeight));
     }
+}
+
+void CMySliderCtrl::SetMarks(std::vector<Mark> marks) {
+    marks_ = std::move(marks);
+    update();
+}
+
+int CMySliderCtrl::MarkPixel(int position) const {
+    const SliderModel& m = model_;
+    return (m.span ? m.trackLength * position / m.span : 0) + m.thumbWidth / 2;
+}
+
+int CMySliderCtrl::MarkAt(int x) const {
+    int best = -1;
+    int bestDistance = 5;
+    for (int i = 0; i < int(marks_.size()); ++i) {
+        const int d = std::abs(MarkPixel(marks_[size_t(i)].position) - x);
+        if (d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+bool CMySliderCtrl::event(QEvent* e) {
+    if (e->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(e);
+        const int i = MarkAt(help->pos().x());
+        if (i >= 0) {
+            QToolTip::showText(help->globalPos(), marks_[size_t(i)].tip, this);
+        } else {
+            QToolTip::hideText();
+            e->ignore();
+        }
+        return true;
+    }
+    return QWidget::event(e);
 }
 
 void CMySliderCtrl::mousePressEvent(QMouseEvent* event) {

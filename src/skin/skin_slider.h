@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
+#include <vector>
 
 #include "skin/slider_model.h"
 
@@ -30,6 +31,17 @@ class CMySliderCtrl : public QWidget {
     bool sliderEnabled() const { return model_.enabled; }
 
     const SliderModel& model() const { return model_; }
+    // Marks drawn over the channel at slider positions (a trip's incidents), each with its tip.
+    struct Mark {
+        int position = 0;
+        QColor colour;
+        QString tip;
+    };
+    void SetMarks(std::vector<Mark> marks);
+    const std::vector<Mark>& marks() const { return marks_; }
+    // The pixel of a position's mark; the mark nearest a pixel (within a few pixels), or -1.
+    int MarkPixel(int position) const;
+    int MarkAt(int x) const;
 
   signals:
     void mouseHovered(int controlId);     // the mouse rests on the slider
@@ -48,6 +60,7 @@ class CMySliderCtrl : public QWidget {
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
   private:
     void drawBand(QPainter& p, int band, int x0, int x1);
@@ -56,6 +69,7 @@ class CMySliderCtrl : public QWidget {
     SliderModel model_;
     QImage channel_;
     QImage thumbs_;  // the thumb strip with the key colour transparent
+    std::vector<Mark> marks_;
 };
 
 }  // namespace nv

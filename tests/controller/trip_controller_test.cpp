@@ -177,7 +177,8 @@ TEST(TripController, IncidentsMarkedAndReachedWithKeys) {
     rig.controller.OpenRow(0);
     // The jolt 2 s into the second file and the event copy's start at 080010.
     std::vector<std::pair<double, IncidentKind>> got;
-    for (const Incident& i : rig.controller.incidents()) got.emplace_back(WholeSecond(i.tripSec), i.kind);
+    for (const Incident& i : rig.controller.incidents())
+        got.emplace_back(WholeSecond(i.tripSec), i.kind);
     EXPECT_EQ(got, (std::vector<std::pair<double, IncidentKind>>{{8, IncidentKind::Shock},
                                                                  {10, IncidentKind::Event}}));
     ASSERT_EQ(rig.view.marks.size(), 2u);
@@ -212,7 +213,7 @@ TEST(TripController, SplitAndMergeKeptOffTheCard) {
     rig.controller.ToggleTripFold(0);
     const int row = rig.RowOf("20261214_080012_I1");
     ASSERT_GE(row, 0);
-    EXPECT_FALSE(rig.controller.SplitTrip(0));  // a trip row
+    EXPECT_FALSE(rig.controller.SplitTrip(0));                                // a trip row
     EXPECT_FALSE(rig.controller.SplitTrip(rig.RowOf("20261214_080000_I1")));  // already first
     ASSERT_TRUE(rig.controller.SplitTrip(row));
     EXPECT_EQ(rig.controller.tripIndex().trips().size(), 5u);

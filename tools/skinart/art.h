@@ -81,6 +81,8 @@ void BookmarkJumpGlyph(QPainter& p, const QRectF& g, const QColor& c, bool forwa
 void SpeakerGlyph(QPainter& p, const QRectF& g, const QColor& c, bool muted);
 void MemoGlyph(QPainter& p, const QRectF& g, const QColor& c);
 void SortGlyph(QPainter& p, const QRectF& g, const QColor& c, bool down);
+// The list's trips toggle: a route between two stops (trips), or a plain list (recordings).
+void TripsGlyph(QPainter& p, const QRectF& g, const QColor& c, bool trips);
 void PlusMinusGlyph(QPainter& p, const QRectF& g, const QColor& c, bool plus);
 void LockGlyph(QPainter& p, const QRectF& g, const QColor& c, bool open);
 void ZoomGlyph(QPainter& p, const QRectF& g, const QColor& c);

@@ -299,6 +299,32 @@ void SortGlyph(QPainter& p, const QRectF& g, const QColor& c, bool down) {
     p.drawPolygon(head);
 }
 
+void TripsGlyph(QPainter& p, const QRectF& g, const QColor& c, bool trips) {
+    if (!trips) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        for (int i = 0; i < 4; ++i) {
+            p.drawRect(QRectF(g.left(), g.top() + 0.5 + i * 3.2, 1.8, 1.6));
+            p.drawRect(QRectF(g.left() + 3.2, g.top() + 0.5 + i * 3.2, g.width() - 3.2, 1.6));
+        }
+        return;
+    }
+    // A winding road from a hollow start to a filled end.
+    QPainterPath road;
+    road.moveTo(g.left() + 2, g.bottom() - 2);
+    road.cubicTo(g.left() + 2, g.center().y() - 1, g.right() - 2, g.center().y() + 1, g.right() - 2,
+                 g.top() + 2);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(c, 1.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawPath(road);
+    p.setPen(QPen(c, 1.2));
+    p.setBrush(kFilterPanel);
+    p.drawEllipse(QPointF(g.left() + 2, g.bottom() - 2), 2.0, 2.0);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawEllipse(QPointF(g.right() - 2, g.top() + 2), 2.2, 2.2);
+}
+
 void PlusMinusGlyph(QPainter& p, const QRectF& g, const QColor& c, bool plus) {
     p.setPen(Qt::NoPen);
     p.setBrush(c);

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "base/ui_text.h"
+#include "controller/control_ids.h"
 #include "skin/skin_static.h"
 #include "skin/skin_window.h"
 #include "ui/video/vst_video_view.h"
@@ -96,7 +97,8 @@ void CFullScreenDlg::paintEvent(QPaintEvent*) {
 
 void CFullScreenDlg::keyPressEvent(QKeyEvent* event) {
     event->accept();
-    if (onKey) onKey(event->key());
+    if (onKey)
+        onKey(ControllerKeyCode(event->key(), event->modifiers().testFlag(Qt::ShiftModifier)));
 }
 
 void CFullScreenDlg::mousePressEvent(QMouseEvent* event) {

@@ -6,6 +6,7 @@
 #include <QWindow>
 
 #include "base/ui_text.h"
+#include "controller/control_ids.h"
 #include "skin/skin_button.h"
 #include "skin/skin_image.h"
 #include "skin/skin_window.h"
@@ -176,7 +177,8 @@ void CVideo2Dlg::mouseReleaseEvent(QMouseEvent*) {
 
 void CVideo2Dlg::keyPressEvent(QKeyEvent* event) {
     // Every key is the main window's or nothing.
-    if (onKey) onKey(event->key());
+    if (onKey)
+        onKey(ControllerKeyCode(event->key(), event->modifiers().testFlag(Qt::ShiftModifier)));
     event->accept();
 }
 

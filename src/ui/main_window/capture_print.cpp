@@ -68,7 +68,8 @@ void CNuvoViewerDlg::CaptureCommand() {
     const double recId = entry >= 0 && entry < int(controller_->catalogue().size())
                              ? controller_->catalogue()[size_t(entry)].recId
                              : 0;
-    const int second = int(mainEngine_.GetPosition() / 10000 / 1000);
+    // The second of the recording under the playhead (a trip's position is the whole trip's).
+    const int second = controller_->recordingSecond();
     const auto facts = [&](int camera) {
         return CaptureFactsAt(controller_->telemetry(), recId, second,
                               CaptureCameraName(camera, mainEngine_.GetSecondChannel()));
@@ -101,7 +102,7 @@ void CNuvoViewerDlg::PrintCommand() {
     setEnabled(false);
     controller_->Suspend();  // printing does not play again afterwards
     ShowMap(MapWindow::kSmall, false);
-    printSecond_ = int(mainEngine_.GetPosition() / 10000 / 1000);
+    printSecond_ = controller_->recordingSecond();
     printClock_.start();
     const QString work = QString::fromStdString(paths_.workFolder);
     QDir().mkpath(work);
@@ -148,9 +149,13 @@ void CNuvoViewerDlg::PrintReport() {
     const double recId = entry >= 0 && entry < int(controller_->catalogue().size())
                              ? controller_->catalogue()[size_t(entry)].recId
                              : -1;
-    const ReportValues values = ReportValuesAt(
+    ReportValues values = ReportValuesAt(
         controller_->telemetry(), printSecond_, fileNameLabel_->text().toStdString(),
         memoDisplay_->text().toStdString(), languageIndex_, mainEngine_.GetVideoCount(), recId);
+    if (const std::optional<double> offset = controller_->clockOffset()) {
+        values.notes.push_back(Text(kTextCameraClock).toStdString() + ": " +
+                               FormatClockOffset(*offset));
+    }
     // The map picture waits for the hidden map's tiles (this step again every 100 ms), at most
     // as long as a report from the command line waits.
     if (values.hasGps && grabReportMap && reportMapSettled && !reportMapSettled() &&

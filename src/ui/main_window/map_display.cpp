@@ -107,7 +107,7 @@ void CNuvoViewerDlg::MapPageReady(MapWindow map) {
     // with the marker, the state and the position it missed.
     if (controller_->mode() == ControlMode::kEmpty) return;
     CMapDlg* w = MapWindowOf(map);
-    const Telemetry& t = controller_->telemetry();
+    const Telemetry& t = controller_->routeTelemetry();
     const int s = controller_->currentSec();
     if (controller_->recordingOpen() && s >= 0 && size_t(s) < t.positions.size() &&
         IsMapPosition(t.positions[size_t(s)].latitude, t.positions[size_t(s)].longitude)) {
@@ -204,9 +204,13 @@ void CNuvoViewerDlg::ShowMapPosition(MapWindow map, double latitude, double long
     if (!w) return;
     // The keyless page draws the recording's track: sent once per opened recording.
     std::string& sent = trackSent_[map == MapWindow::kSmall ? 0 : 1];
-    const std::string path = controller_->currentPath();
+    // A trip's whole route, or the recording's track.
+    const int trip = controller_->playingTrip();
+    const std::string path = trip >= 0
+                                 ? controller_->recordingsRoot() + "\ttrip " + std::to_string(trip)
+                                 : controller_->currentPath();
     if (!path.empty() && sent != path) {
-        if (w->SetTrack(TrackOf(controller_->telemetry().positions))) sent = path;
+        if (w->SetTrack(TrackOf(controller_->routeTelemetry().positions))) sent = path;
     }
     w->ShowPosition(latitude, longitude);
 }

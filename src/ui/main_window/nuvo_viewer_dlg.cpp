@@ -126,6 +126,9 @@ CNuvoViewerDlg::CNuvoViewerDlg(const MainWindowOptions& options, QWidget* parent
         *this, mainEngine_, nullptr, paths_.settingsFile, languageIndex_, layoutIndex_);
     controller_->ApplySettings(settings_);
     BuildControls();
+    controller_->SetTrips(
+        ReadTripSettings(paths_.settingsFile),
+        paths_.dataFolder.empty() ? std::string() : paths_.dataFolder + "trip-edits.tsv");
 }
 
 CNuvoViewerDlg::~CNuvoViewerDlg() {
@@ -294,10 +297,11 @@ void CNuvoViewerDlg::BuildControls() {
         int row;
     };
     const Kind kinds[] = {
-        {kIdNormalShown, 27, 20, 2198, 2199, 2200, kTextKindNormal},
-        {kIdNormalHidden, 27, 20, 2201, 2202, 2203, kTextKindNormal},
-        {kIdEventShown, 28, 30, 2219, 2220, 2221, kTextKindEvent},
-        {kIdEventHidden, 28, 30, 2222, 2223, 2224, kTextKindEvent},
+        // Moved left of their layout places to make room for the trips toggle.
+        {kIdNormalShown, 27, 4, 2198, 2199, 2200, kTextKindNormal},
+        {kIdNormalHidden, 27, 4, 2201, 2202, 2203, kTextKindNormal},
+        {kIdEventShown, 28, 12, 2219, 2220, 2221, kTextKindEvent},
+        {kIdEventHidden, 28, 12, 2222, 2223, 2224, kTextKindEvent},
         {kIdUserShown, 29, 0, 2198, 2199, 2200, kTextKindUser},
         {kIdUserHidden, 29, 0, 2201, 2202, 2203, kTextKindUser},
     };
@@ -317,6 +321,12 @@ void CNuvoViewerDlg::BuildControls() {
     button(kIdUserHidden)->hide();
     MakeButton(kIdSortNewest, 48, 2239, 2240, 2241, 2238, kTextTipSortNewest);
     MakeButton(kIdSortOldest, 48, 2243, 2244, 2245, 2242, kTextTipSortOldest)->hide();
+    // The trips toggle, left of the list-order button; the one shown names what a click does.
+    const QRect order = Layout(48, L);
+    MakeButton(kIdTripsShown, -1, 2481, 2482, 2483, 2480, kTextTipShowTrips)
+        ->setGeometry(order.translated(-order.width() - 2, 0));
+    MakeButton(kIdTripsHidden, -1, 2485, 2486, 2487, 2484, kTextTipShowRecordings)
+        ->setGeometry(order.translated(-order.width() - 2, 0));
     MakeButton(kIdSlower, 50, 2247, 2248, 2249, 2246, kTextTipSlower);
     CxSkinButton* normalSpeed =
         MakeButton(kIdNormalSpeed, 51, 2251, 2252, 2253, 2251, kTextTipNormalSpeed);
@@ -359,6 +369,7 @@ void CNuvoViewerDlg::BuildControls() {
     secondCameraTimer.setSingleShot(true);
     secondCameraTimer.setInterval(200);
     mapTimer.setInterval(1000);
+    tripsTimer.setInterval(500);
     mapWaitTimer.setSingleShot(true);
     mapWaitTimer.setInterval(10000);
     connect(&mapWaitTimer, &QTimer::timeout, this, [this] { readyMapCount_ = 3; });

@@ -191,6 +191,11 @@ class CNuvoViewerDlg : public QDialog, public IControllerView {
     void ShowMapPosition(MapWindow map, double latitude, double longitude) override;
     void ShowNoMapPosition(MapWindow map) override;
     void SetRowProblem(int row, const std::string& reason) override;
+    void SetRowTip(int row, const std::string& tip) override;
+    void SetRowText(int row, const std::string& text) override;
+    void SetTimelineMarks(const std::vector<TimelineMark>& marks) override;
+    // The list's context menu: trips shown, times, fold, split and merge.
+    void ListMenu(int row, const QPoint& globalPos);
     bool FullScreenExists() const override;
     bool FullScreenShown() const override;
     void ShowFullScreen(bool on) override;
@@ -230,6 +235,7 @@ class CNuvoViewerDlg : public QDialog, public IControllerView {
     QTimer printStepTimer;      // 7: 100 ms, one-shot: print step
     QTimer printTimer;          // 9: 100 ms, one-shot: print step
     QTimer busyTimer;           // 14: 3000 / 6000 ms, one-shot: clear the busy flag
+    QTimer tripsTimer;          // 15: 500 ms: take up what the background reading found
 
   signals:
     // A button of the window was clicked (the controller acts on it).

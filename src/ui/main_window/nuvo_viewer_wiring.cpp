@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMenu>
 #include <QScreen>
 #include <QWheelEvent>
 #include <condition_variable>
@@ -64,9 +65,13 @@ void CNuvoViewerDlg::BuildChildWindows() {
     });
     connect(list_, &CRecListDlg::mirrorKey, this,
             [this](int camera) { controller_->ToggleMirror(camera); });
+    connect(list_, &CRecListDlg::foldRequested, this,
+            [this](int row) { controller_->ToggleTripFold(row); });
+    connect(list_, &CRecListDlg::menuRequested, this, &CNuvoViewerDlg::ListMenu);
 
     GraphHost host;
     host.engineState = [this] { return mainEngine_.GetState(); };
+    // A second of the recording under the playhead (the controller places it in a trip).
     host.jumpTo = [this](int s) { controller_->JumpToSecond(s); };
     // Through the controller, which refuses them on a card that may not be written.
     host.addBookmark = [this](int s) { return controller_->AddBookmark(s); };
@@ -161,6 +166,8 @@ QTimer* CNuvoViewerDlg::TimerById(int id) {
             return &printTimer;
         case kTimerBusy:
             return &busyTimer;
+        case kTimerTrips:
+            return &tripsTimer;
         default:
             return nullptr;
     }
@@ -169,7 +176,7 @@ QTimer* CNuvoViewerDlg::TimerById(int id) {
 void CNuvoViewerDlg::WireController() {
     connect(&printTimer, &QTimer::timeout, this, &CNuvoViewerDlg::PrintFrames);
     connect(&printStepTimer, &QTimer::timeout, this, &CNuvoViewerDlg::PrintReport);
-    for (int id : {kTimerSliders, kTimerPosition, kTimerSecondCamera, kTimerMap}) {
+    for (int id : {kTimerSliders, kTimerPosition, kTimerSecondCamera, kTimerMap, kTimerTrips}) {
         connect(TimerById(id), &QTimer::timeout, this, [this, id] { controller_->Timer(id); });
     }
     for (int id : {kIdSeekBar, kIdVolume, kIdBrightness}) {
@@ -197,7 +204,50 @@ bool CNuvoViewerDlg::eventFilter(QObject* watched, QEvent* event) {
     }
     // The list window reads its own keys first.
     if (list_ && list_->isAncestorOf(widget)) return false;
-    return controller_->Key(static_cast<QKeyEvent*>(event)->key());
+    auto* key = static_cast<QKeyEvent*>(event);
+    return controller_->Key(
+        ControllerKeyCode(key->key(), key->modifiers().testFlag(Qt::ShiftModifier)));
+}
+
+void CNuvoViewerDlg::ListMenu(int row, const QPoint& globalPos) {
+    if (controller_->mode() == ControlMode::kEmpty) return;
+    PlaybackController& c = *controller_;
+    QMenu menu(this);
+    // Dark like the skin around it.
+    menu.setStyleSheet(
+        QStringLiteral("QMenu { background: #262628; color: #d0d0d0; border: 1px solid #4a4a4a; }"
+                       "QMenu::item { padding: 4px 18px 4px 22px; }"
+                       "QMenu::item:selected { background: #e88020; color: #ffffff; }"
+                       "QMenu::item:disabled { color: #666666; }"
+                       "QMenu::separator { height: 1px; background: #4a4a4a; margin: 3px 6px; }"));
+    menu.setFont(normalFont_);
+    QAction* trips = menu.addAction(Text(kTextTipShowTrips));
+    trips->setCheckable(true);
+    trips->setChecked(c.tripsShown());
+    menu.addSeparator();
+    QAction* split = menu.addAction(Text(kTextSplitTrip));
+    QAction* merge = menu.addAction(Text(kTextMergeTrip));
+    const int trip = c.TripOfRow(row);
+    split->setEnabled(trip >= 0 && !c.IsTripRow(row));
+    merge->setEnabled(trip >= 0);
+    menu.addSeparator();
+    QAction* camera = menu.addAction(Text(kTextCameraTimes));
+    QAction* corrected = menu.addAction(Text(kTextCorrectedTimes));
+    for (QAction* a : {camera, corrected}) a->setCheckable(true);
+    camera->setChecked(c.tripSettings().correctedTimes == 0);
+    corrected->setChecked(c.tripSettings().correctedTimes != 0);
+    camera->setEnabled(c.tripsShown());
+    corrected->setEnabled(c.tripsShown());
+    QAction* chosen = menu.exec(globalPos);
+    if (chosen == trips) {
+        controller_->Command(c.tripsShown() ? kIdTripsHidden : kIdTripsShown);
+    } else if (chosen == split) {
+        c.SplitTrip(row);
+    } else if (chosen == merge) {
+        c.MergeTripWithNext(row);
+    } else if (chosen == camera || chosen == corrected) {
+        c.SetCorrectedTimes(chosen == corrected);
+    }
 }
 
 void CNuvoViewerDlg::OnCommand(int id) {

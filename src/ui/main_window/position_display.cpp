@@ -155,6 +155,25 @@ void CNuvoViewerDlg::SetRowProblem(int row, const std::string& reason) {
     list_->SetRowProblem(row, QString::fromStdString(reason));
 }
 
+void CNuvoViewerDlg::SetRowTip(int row, const std::string& tip) {
+    list_->SetRowTip(row, QString::fromStdString(tip));
+}
+
+void CNuvoViewerDlg::SetRowText(int row, const std::string& text) {
+    list_->SetRowText(row, text);
+}
+
+void CNuvoViewerDlg::SetTimelineMarks(const std::vector<TimelineMark>& marks) {
+    // Colours by kind: event recordings, shocks, hard braking, bookmarks.
+    static const QColor kColours[] = {QColor(255, 96, 48), QColor(232, 40, 40), QColor(255, 184, 0),
+                                      QColor(64, 168, 255)};
+    std::vector<CMySliderCtrl::Mark> out;
+    for (const TimelineMark& m : marks) {
+        out.push_back({m.x, kColours[std::clamp(m.kind, 0, 3)], QString::fromStdString(m.tip)});
+    }
+    slider(kIdSeekBar)->SetMarks(std::move(out));
+}
+
 void CNuvoViewerDlg::SelectListRow(int row) {
     list_->SelectRow(row);
 }
@@ -170,7 +189,7 @@ void CNuvoViewerDlg::EnableListWindow(bool on) {
 void CNuvoViewerDlg::ShowGraph(bool on) {
     if (on) {
         graph_->RebuildGraph(controller_->telemetry(), controller_->annotations().bookmarkFlags(),
-                             controller_->durationSec());
+                             controller_->recordingDurationSec());
         graph_->show();
     } else {
         graph_->hide();

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include "base/layout_table.h"
 #include "skin/skin_image.h"
 #include "skin/skin_scroll_bar.h"
 #include "skin/skin_window.h"
+#include "trips/trip_list.h"
 
 namespace nv {
 
@@ -19,6 +22,8 @@ const QColor kSelectedFill(112, 112, 112);
 const QColor kOddFill(51, 51, 51);
 const QColor kGreyText(128, 128, 128);
 const QColor kBrokenMark(200, 48, 40);
+const QColor kTripFill(34, 30, 26);
+const QColor kTripAccent(232, 128, 32);
 
 }  // namespace
 
@@ -75,6 +80,26 @@ QString CIconListBox::RowText(int row) const {
     return it ? it->data(kTextRole).toString() : QString();
 }
 
+void CIconListBox::SetRowTip(int row, const QString& tip) {
+    if (QListWidgetItem* it = item(row)) it->setToolTip(tip);
+}
+
+void CIconListBox::SetRowText(int row, const std::string& text) {
+    QListWidgetItem* it = item(row);
+    if (!it) return;
+    it->setText(QString::fromStdString(ShownRowText(text)));
+    it->setData(kTextRole, QString::fromStdString(text));
+    viewport()->update(visualItemRect(it));
+}
+
+bool CIconListBox::IsTripRow(int row) const {
+    return IsTripRowText(RowText(row).toStdString());
+}
+
+QRect CIconListBox::FoldBox(const QRect& row, int iconMargin) {
+    return QRect(row.left() + iconMargin, row.top(), 16, row.height());
+}
+
 void CIconListBox::paintEvent(QPaintEvent*) {
     QPainter p(viewport());
     p.fillRect(viewport()->rect(), Qt::black);
@@ -97,7 +122,33 @@ void CIconListBox::PaintRow(QPainter& p, int row, const QRect& r) {
         p.fillRect(r, row % 2 == 1 ? kOddFill : QColor(Qt::black));
     }
     const QString full = RowText(row);
-    if (data >= 0 && !full.isEmpty()) {
+    const bool trip = IsTripRowText(full.toStdString());
+    if (trip) {
+        // A trip: a darker band with an accent line, a fold triangle and bold text; a parked
+        // trip's triangle is hollow.
+        if (!selected) p.fillRect(r, kTripFill);
+        p.fillRect(QRect(r.left(), r.top(), 2, r.height()), kTripAccent);
+        const bool folded = full.at(0) == QChar('T') || full.at(0) == QChar('P');
+        const bool parked = full.at(0) == QChar('P') || full.at(0) == QChar('p');
+        const QRectF box = FoldBox(r, iconMargin_);
+        const QPointF c = box.center();
+        QPolygonF wedge;
+        if (folded) {
+            wedge << QPointF(c.x() - 3, c.y() - 5) << QPointF(c.x() + 4, c.y())
+                  << QPointF(c.x() - 3, c.y() + 5);
+        } else {
+            wedge << QPointF(c.x() - 5, c.y() - 3) << QPointF(c.x() + 5, c.y() - 3)
+                  << QPointF(c.x(), c.y() + 4);
+        }
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(data == 1 || selected ? QColor(Qt::white) : kTripAccent, 1.2));
+        p.setBrush(parked ? QBrush(Qt::NoBrush)
+                          : QBrush(data == 1 || selected ? QColor(Qt::white) : kTripAccent));
+        p.drawPolygon(wedge);
+        p.restore();
+        if (!selected) text = data == 1 ? QColor(Qt::white) : QColor(200, 200, 200);
+    } else if (data >= 0 && !full.isEmpty()) {
         const QChar kind = full.at(0);
         const int strip = kind <= QChar('0') ? 0 : kind == QChar('1') ? 1 : 2;
         const QImage& icons = strips_[size_t(strip)];
@@ -125,11 +176,21 @@ void CIconListBox::PaintRow(QPainter& p, int row, const QRect& r) {
         if (!selected) text = kGreyText.darker(140);
     }
     p.setPen(text);
-    // A mark after a tab (a recording's channel count) sits at the right edge.
+    // A mark after a tab (a recording's channel count, a trip's length and distance) sits at
+    // the right edge.
     const QString shown = item(row)->text();
     const qsizetype tab = shown.indexOf(QLatin1Char('\t'));
     const int flags = Qt::AlignVCenter | Qt::TextSingleLine;
-    p.drawText(textRect, Qt::AlignLeft | flags, tab < 0 ? shown : shown.left(tab));
+    if (trip) {
+        QFont bold = p.font();
+        bold.setBold(true);
+        p.save();
+        p.setFont(bold);
+        p.drawText(textRect, Qt::AlignLeft | flags, tab < 0 ? shown : shown.left(tab));
+        p.restore();
+    } else {
+        p.drawText(textRect, Qt::AlignLeft | flags, tab < 0 ? shown : shown.left(tab));
+    }
     if (tab >= 0) {
         // Smaller than the row's text, so it clears the longer Korean times.
         QFont small = p.font();
@@ -167,6 +228,7 @@ CRecListDlg::CRecListDlg(QWidget* mainWindow) : QWidget(mainWindow) {
 
 void CRecListDlg::Wire(CIconListBox* list) {
     list->installEventFilter(this);
+    list->viewport()->installEventFilter(this);
     connect(list, &QListWidget::currentRowChanged, this, [this, list](int row) {
         if (row >= 0 && !list->RowText(row).isEmpty()) emit rowSelected(row);
     });
@@ -213,6 +275,14 @@ void CRecListDlg::SetRowProblem(int row, const QString& reason) {
     visibleList()->SetRowProblem(row, reason);
 }
 
+void CRecListDlg::SetRowTip(int row, const QString& tip) {
+    visibleList()->SetRowTip(row, tip);
+}
+
+void CRecListDlg::SetRowText(int row, const std::string& text) {
+    visibleList()->SetRowText(row, text);
+}
+
 void CRecListDlg::SelectRow(int row) {
     CIconListBox* list = visibleList();
     const QSignalBlocker block(list);
@@ -231,10 +301,41 @@ void CRecListDlg::paintEvent(QPaintEvent*) {
 }
 
 bool CRecListDlg::eventFilter(QObject* watched, QEvent* event) {
+    // The viewport's mouse: a click on a trip row's triangle folds it; the context menu.
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::ContextMenu) {
+        auto* list = qobject_cast<CIconListBox*>(watched->parent());
+        if (!list || watched != list->viewport()) return false;
+        if (event->type() == QEvent::ContextMenu) {
+            auto* menu = static_cast<QContextMenuEvent*>(event);
+            const int row = list->row(list->itemAt(menu->pos()));
+            emit menuRequested(row, menu->globalPos());
+            return true;
+        }
+        auto* press = static_cast<QMouseEvent*>(event);
+        const QPoint at = press->position().toPoint();
+        QListWidgetItem* item = list->itemAt(at);
+        const int row = item ? list->row(item) : -1;
+        if (press->button() == Qt::LeftButton && row >= 0 && list->IsTripRow(row) &&
+            CIconListBox::FoldBox(list->visualItemRect(item), list->iconMargin()).contains(at)) {
+            emit foldRequested(row);
+            return true;
+        }
+        return false;
+    }
     if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
     auto* list = qobject_cast<CIconListBox*>(watched);
     if (!list) return false;
-    switch (static_cast<QKeyEvent*>(event)->key()) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if ((key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Plus ||
+         key == Qt::Key_Minus) &&
+        list->IsTripRow(list->currentRow())) {
+        // Right or + unfolds a folded trip, Left or - folds an unfolded one.
+        const bool folded = list->RowText(list->currentRow()).at(0).isUpper();
+        if (folded == (key == Qt::Key_Right || key == Qt::Key_Plus))
+            emit foldRequested(list->currentRow());
+        return true;
+    }
+    switch (key) {
         case Qt::Key_Return:
         case Qt::Key_Enter: {
             const int row = list->currentRow();

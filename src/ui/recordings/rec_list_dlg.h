@@ -36,6 +36,12 @@ class CIconListBox : public QListWidget {
     void SetRowProblem(int row, const QString& reason);
     QString RowProblem(int row) const;
     QString RowText(int row) const;
+    // A trip row's tip and its text once its distance is known.
+    void SetRowTip(int row, const QString& tip);
+    void SetRowText(int row, const std::string& text);
+    bool IsTripRow(int row) const;
+    // The fold triangle of a trip row, in the row's own coordinates.
+    static QRect FoldBox(const QRect& row, int iconMargin);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -58,6 +64,8 @@ class CRecListDlg : public QWidget {
     void Fill(const ListContent& content);
     void SetRowData(int row, int data);  // row -1: every row
     void SetRowProblem(int row, const QString& reason);
+    void SetRowTip(int row, const QString& tip);
+    void SetRowText(int row, const std::string& text);
     void SelectRow(int row);  // -1 clears the selection
     CIconListBox* visibleList() const;
     CIconListBox* shortList() const { return short_; }
@@ -65,11 +73,14 @@ class CRecListDlg : public QWidget {
 
   signals:
     void rowSelected(int row);
-    void rowActivated(int row);  // double click
-    void enterPressed(int row);  // Enter on a row with text
-    void playPauseKey();         // Space
-    void escapeKey();            // Esc
-    void mirrorKey(int camera);  // "1", "2"
+    void rowActivated(int row);   // double click
+    void enterPressed(int row);   // Enter on a row with text
+    void playPauseKey();          // Space
+    void escapeKey();             // Esc
+    void mirrorKey(int camera);   // "1", "2"
+    void foldRequested(int row);  // a trip row's triangle clicked, or Left / Right on it
+    // The context menu of a row at a global point.
+    void menuRequested(int row, const QPoint& globalPos);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
