@@ -373,6 +373,8 @@ class PlaybackController {
     void ShowIncidents();
     void NextTripFile(bool previous);
     int PlayedEntry() const;
+    // Both engines to a moment of the trip (or recording), in seconds.
+    void SeekTripTime(double seconds);
 
     IControllerView& view_;
     IPlaybackEngine& mainEngine_;

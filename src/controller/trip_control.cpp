@@ -279,12 +279,16 @@ void PlaybackController::OpenTrip(int trip, int fromEntry, int row) {
 
     int startSec = 0;
     if (fromEntry >= 0) {
+        // Where the trip first plays that recording, else where its start falls in the trip.
         const int member = trips_.InputOfEntry(fromEntry);
-        if (const auto t = TripTimeOfMember(parts, trips_.inputs(), member, 0)) {
+        std::optional<double> t;
+        for (const TripPart& p : parts) {
+            if (!t && p.member == member) t = p.tripFrom;
+        }
+        if (!t) t = TripTimeOfMember(parts, trips_.inputs(), member, 0);
+        if (t) {
             startSec = WholeSecond(*t);
-            mainEngine_.SeekTo(std::llround(*t * 1e7));
-            if (fullEngine_ && fullEngine_->GetState() != -1)
-                fullEngine_->SeekTo(std::llround(*t * 1e7));
+            SeekTripTime(*t);
         }
     }
     tripPart_ = -1;
@@ -336,6 +340,8 @@ void PlaybackController::LoadTripPart(int part) {
         view_.SetRowData(currentRow_, 0);
         if (row >= 0) view_.SetRowData(row, 1);
         currentRow_ = row;
+        // The selection follows, as it does when the list moves on to its next row.
+        if (row >= 0) view_.SelectListRow(row);
     }
     if (telemetry_.hasArrays() || !telemetry_.positions.empty() || bookmarkFlags()) {
         view_.ShowGraph(true);
@@ -367,9 +373,7 @@ void PlaybackController::NextTripFile(bool previous) {
     }
     if (target) {
         const int s = WholeSecond(*target);
-        mainEngine_.SeekTo(std::llround(*target * 1e7));
-        if (fullEngine_ && fullEngine_->GetState() != -1)
-            fullEngine_->SeekTo(std::llround(*target * 1e7));
+        SeekTripTime(*target);
         currentSec_ = s;
         seekThumbX_ = ThumbX(s);
         view_.StartTimer(kTimerSliders);
@@ -539,8 +543,21 @@ void PlaybackController::NextIncident(bool previous) {
         }
     }
     if (!target) return;
-    SeekToSecond(std::clamp(WholeSecond(*target), 0, std::max(durationSec_, 0)));
-    MapMove(currentSec_);
+    // To the incident's own moment: an event file starts a fraction of a second into a second.
+    const int s = std::clamp(WholeSecond(*target), 0, std::max(durationSec_, 0));
+    SeekTripTime(*target);
+    currentSec_ = s;
+    seekThumbX_ = ThumbX(s);
+    view_.StartTimer(kTimerSliders);
+    SetPositionLabel(s);
+    MapMove(s);
+    CheckTripPart();
+}
+
+void PlaybackController::SeekTripTime(double seconds) {
+    const std::int64_t at = std::llround(std::max(0.0, seconds) * 1e7);
+    mainEngine_.SeekTo(at);
+    if (fullEngine_ && fullEngine_->GetState() != -1) fullEngine_->SeekTo(at);
 }
 
 }  // namespace nv

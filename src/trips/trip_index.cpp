@@ -140,15 +140,18 @@ TripSummary TripIndex::Summarise(int trip, const BookmarksOf& bookmarks) const {
     }
     out.incidents = TripIncidents(parts, inputs_, t, moments);
     out.clockOffset = MedianOffset(std::move(offsets));
-    // Second by second of the trip's timeline, from the file played at that second.
+    // Second by second of the trip's timeline, from the file played in the middle of that
+    // second: parts meet at fractions of a second, and a file's last, partial second has no
+    // records of its own.
     const int seconds = int(std::ceil(PlanLength(parts)));
     int lastPart = -1;
     for (int t = 0; t < seconds; ++t) {
-        const int k = PartAt(parts, t);
+        const double middle = t + 0.5;
+        const int k = PartAt(parts, middle);
         const TripPart& p = parts[size_t(k)];
         if (k != lastPart) out.partStarts.push_back(t);
         lastPart = k;
-        const int s = int(std::floor(p.fileFrom + (t - p.tripFrom)));
+        const int s = int(std::floor(p.fileFrom + (middle - p.tripFrom)));
         AppendTrack(&out.track, loaded[size_t(p.member)], s, s + 1);
     }
     out.track.durationSec = int(out.track.speeds.size());

@@ -26,11 +26,12 @@ std::string Hhmm(double recId) {
     return text;
 }
 
+// Month and day: the row has room for no more beside the times, length and distance; the tip
+// gives the whole date.
 std::string Date(double recId) {
     const auto v = static_cast<long long>(recId);
     char text[16];
-    std::snprintf(text, sizeof text, "%02lld.%02lld.%02lld", v / 10000000000 % 100,
-                  v / 100000000 % 100, v / 1000000 % 100);
+    std::snprintf(text, sizeof text, "%02lld.%02lld", v / 100000000 % 100, v / 1000000 % 100);
     return text;
 }
 

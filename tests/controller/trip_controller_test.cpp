@@ -85,7 +85,7 @@ TEST(TripController, ListsTripsFoldedAndByKind) {
     // Three driving trips and a parked one, folded: one row each.
     std::vector<std::string> texts = rig.Texts();
     ASSERT_EQ(texts.size(), 4u);
-    EXPECT_EQ(texts[0].substr(0, 21), "T26.12.14 08:00-08:00");
+    EXPECT_EQ(texts[0].substr(0, 18), "T12.14 08:00-08:00");
     EXPECT_EQ(texts[2][0], 'P');
     for (int r = 0; r < 4; ++r) EXPECT_TRUE(rig.controller.IsTripRow(r));
     // The trip's tip names its length and camera clock once the background reading is in.
@@ -150,7 +150,7 @@ TEST(TripController, PlaysATripAcrossItsFiles) {
 
     // A jump from the graph is a second of the recording under the playhead.
     rig.controller.JumpToSecond(3);
-    EXPECT_EQ(rig.engine.seeks.back(), 9 * 10'000'000LL);
+    EXPECT_NEAR(rig.engine.seeks.back() / 1e7, 9, 0.05);
 
     // At the trip's end the next trip plays.
     rig.engine.At(24);
@@ -168,7 +168,7 @@ TEST(TripController, ARecordingRowPlaysItsTripFromThere) {
     rig.controller.OpenRow(row);
     EXPECT_EQ(rig.controller.playingTrip(), 0);
     ASSERT_FALSE(rig.engine.seeks.empty());
-    EXPECT_EQ(rig.engine.seeks.back(), 12 * 10'000'000LL);
+    EXPECT_NEAR(rig.engine.seeks.back() / 1e7, 12, 0.05);
 }
 
 TEST(TripController, IncidentsMarkedAndReachedWithKeys) {
@@ -187,16 +187,16 @@ TEST(TripController, IncidentsMarkedAndReachedWithKeys) {
 
     rig.engine.At(0);
     EXPECT_TRUE(rig.controller.Key(kKeyN));
-    EXPECT_EQ(rig.engine.seeks.back(), 8 * 10'000'000LL);
+    EXPECT_NEAR(rig.engine.seeks.back() / 1e7, 8, 0.05);
     rig.engine.At(8);
     rig.controller.Key(kKeyN);
-    EXPECT_EQ(rig.engine.seeks.back(), 10 * 10'000'000LL);
+    EXPECT_NEAR(rig.engine.seeks.back() / 1e7, 10, 0.05);
     rig.engine.At(10);
     const std::size_t seeks = rig.engine.seeks.size();
     rig.controller.Key(kKeyN);  // nothing after the last
     EXPECT_EQ(rig.engine.seeks.size(), seeks);
     rig.controller.Key(kKeyShiftN);
-    EXPECT_EQ(rig.engine.seeks.back(), 8 * 10'000'000LL);
+    EXPECT_NEAR(rig.engine.seeks.back() / 1e7, 8, 0.05);
 
     // The second trip: one hard braking, 2 s into its second file.
     rig.controller.OpenRow(rig.TripRow(1));
@@ -208,8 +208,9 @@ TEST(TripController, IncidentsMarkedAndReachedWithKeys) {
 
 TEST(TripController, SplitAndMergeKeptOffTheCard) {
     TripRig rig;
-    const auto before = Listing(TripCard());
     rig.Load();
+    // What the scan itself keeps on the recorder's card (its annotations) is written by now.
+    const auto before = Listing(TripCard());
     rig.controller.ToggleTripFold(0);
     const int row = rig.RowOf("20261214_080012_I1");
     ASSERT_GE(row, 0);

@@ -11,6 +11,7 @@
 #include "skin/msg_box_dlg.h"
 #include "skin/skin_button.h"
 #include "skin/skin_static.h"
+#include "support/recordings_list.h"
 #include "support/temp_dir.h"
 #include "ui/fullscreen/full_screen_dlg.h"
 #include "ui/fullscreen/video2_dlg.h"
@@ -47,6 +48,7 @@ std::string Generate(const test::TempDir& dir, const std::string& name, int came
 MainWindowOptions Options(const test::TempDir& dir) {
     MainWindowOptions o;
     o.paths = AppPaths::InFolder(dir / "home");
+    test::ListRecordingsNotTrips(o.paths.settingsFile);
     o.languageIndex = 1;
     o.screenSize = QSize(1920, 1080);
     return o;

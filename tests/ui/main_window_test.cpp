@@ -122,7 +122,7 @@ void MainWindowTest::placesAndFaces() {
         {kIdAbout, {907, 6, 52, 25}},        {kIdExit, {986, 10, 24, 16}},
         {kIdPlay, {89, 573, 23, 16}},        {kIdPause, {89, 573, 23, 16}},
         {kIdMute, {688, 574, 23, 16}},       {kIdMemo, {990, 317, 24, 22}},
-        {kIdNormalShown, {840, 40, 54, 23}}, {kIdEventHidden, {906, 40, 54, 23}},
+        {kIdNormalShown, {824, 40, 54, 23}}, {kIdEventHidden, {888, 40, 54, 23}},
         {kIdUserShown, {932, 40, 54, 23}},   {kIdSortOldest, {985, 41, 24, 22}},
         {kIdNormalSpeed, {34, 496, 30, 16}}, {kIdTitle, {298, 17, 228, 22}},
     };

@@ -16,6 +16,7 @@
 #include "skin/skin_slider.h"
 #include "skin/skin_static.h"
 #include "skin/skin_window.h"
+#include "support/recordings_list.h"
 #include "support/temp_dir.h"
 #include "ui/annotations/memo_dlg.h"
 #include "ui/fullscreen/full_screen_dlg.h"
@@ -61,6 +62,7 @@ struct Card {
     MainWindowOptions Options() const {
         MainWindowOptions o;
         o.paths = AppPaths::InFolder(dir / "home");
+        test::ListRecordingsNotTrips(o.paths.settingsFile);
         o.languageIndex = 1;
         o.screenSize = QSize(1920, 1080);
         return o;

@@ -13,6 +13,7 @@
 #include "skin/msg_box_dlg.h"
 #include "skin/skin_button.h"
 #include "skin/skin_static.h"
+#include "support/recordings_list.h"
 #include "support/local_tiles.h"
 #include "support/temp_dir.h"
 #include "ui/fullscreen/full_screen_dlg.h"
@@ -46,6 +47,7 @@ void WriteCard(const test::TempDir& dir) {
     for (const char* settings :
          {"home/config/nuvoviewer.ini", "config/nuvoviewer/nuvoviewer.ini"}) {
         QVERIFY(test::UseLocalTiles(dir / settings, dir / "tiles"));
+        QVERIFY(test::ListRecordingsNotTrips(dir / settings));
     }
 }
 

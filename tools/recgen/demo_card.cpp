@@ -1,5 +1,6 @@
 // The demo card: a folder tree laid out like the recorder's card, one drive around the map's
-// default centre cut into recordings, an event with a hard braking, a one-camera recording and
+// default centre cut into recordings (a trip, with an event file copying a span of it), an
+// event with a hard braking, a one-camera recording and
 // one without GPS, a drive in the south-western quadrant (Buenos Aires) whose fixes carry S and
 // W, and the recorder's configuration folder. Generated once; a complete card is
 // left alone.
@@ -15,7 +16,7 @@ namespace nv::recgen {
 namespace {
 
 constexpr const char* kMarker = ".nuvoviewer-demo-card";
-constexpr const char* kVersion = "2";
+constexpr const char* kVersion = "3";
 constexpr const char* kConfigFolder = "CONFIG";
 
 struct DemoRecording {
@@ -37,6 +38,7 @@ constexpr DemoRecording kCard[] = {
     {"NORMAL", "20261214_093145_I1.mp4", 60, 1, Audio::Aac, true, 105, -1, false},
     {"NORMAL", "20261214_093245_I1.mp4", 40, 2, Audio::Pcm, true, 165, -1, false},
     {"NORMAL", "20261214_093325_I1.mp4", 30, 2, Audio::Aac, true, 205, -1, true},
+    {"EVENT", "20261214_093130_E1.mp4", 20, 2, Audio::Aac, true, 90, -1, false},
     {"EVENT", "20261214_093355_E1.mp4", 20, 2, Audio::Aac, true, 235, 9, false},
     {"EVENT", "20261214_094410_E1.mp4", 25, 2, Audio::Aac, true, 300, -1, false},
     {"PARKING", "20261214_121502_P1.mp4", 20, 2, Audio::None, false, 0, 6, false},

@@ -68,6 +68,8 @@ void CNuvoViewerDlg::BuildChildWindows() {
     connect(list_, &CRecListDlg::foldRequested, this,
             [this](int row) { controller_->ToggleTripFold(row); });
     connect(list_, &CRecListDlg::menuRequested, this, &CNuvoViewerDlg::ListMenu);
+    connect(list_, &CRecListDlg::incidentKey, this,
+            [this](bool previous) { controller_->Key(ControllerKeyCode(Qt::Key_N, previous)); });
 
     GraphHost host;
     host.engineState = [this] { return mainEngine_.GetState(); };

@@ -326,6 +326,10 @@ bool CRecListDlg::eventFilter(QObject* watched, QEvent* event) {
     auto* list = qobject_cast<CIconListBox*>(watched);
     if (!list) return false;
     const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_N) {
+        emit incidentKey(static_cast<QKeyEvent*>(event)->modifiers().testFlag(Qt::ShiftModifier));
+        return true;
+    }
     if ((key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Plus ||
          key == Qt::Key_Minus) &&
         list->IsTripRow(list->currentRow())) {

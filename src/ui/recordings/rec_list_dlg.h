@@ -78,7 +78,9 @@ class CRecListDlg : public QWidget {
     void playPauseKey();          // Space
     void escapeKey();             // Esc
     void mirrorKey(int camera);   // "1", "2"
-    void foldRequested(int row);  // a trip row's triangle clicked, or Left / Right on it
+    void foldRequested(int row);
+    // N or Shift+N: the next or previous incident, whatever row has the focus.
+    void incidentKey(bool previous);  // a trip row's triangle clicked, or Left / Right on it
     // The context menu of a row at a global point.
     void menuRequested(int row, const QPoint& globalPos);
 
