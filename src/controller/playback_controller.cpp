@@ -87,7 +87,9 @@ PlaybackController::PlaybackController(IControllerView& view, IPlaybackEngine& m
       store_(kDefaultBusyTimeoutMs) {}
 
 PlaybackController::~PlaybackController() {
-    StopTripFacts();
+    // The view may be half gone already: only the reading thread is stopped.
+    factsStop_ = true;
+    if (factsWorker_.joinable()) factsWorker_.join();
 }
 
 int PlaybackController::ThumbX(int second) const {

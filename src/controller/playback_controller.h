@@ -451,6 +451,7 @@ class PlaybackController {
     int factsVersion_ = 0;
     int factsTaken_ = 0;
     std::atomic<bool> factsStop_{false};
+    bool factsRead_ = false;  // the reading of this catalogue's trips was started
     std::thread factsWorker_;
 };
 

@@ -58,7 +58,11 @@ void PlaybackController::ShowTrips(bool on) {
     view_.SetShown(kIdTripsShown, !on);
     view_.SetShown(kIdTripsHidden, on);
     WriteTripSettings(settingsFile_, tripSettings_);
-    if (mode_ != ControlMode::kEmpty) RefillList();
+    if (mode_ != ControlMode::kEmpty) {
+        // The trips' distances and clocks are read the first time trips are listed.
+        if (on) StartTripFacts();
+        RefillList();
+    }
 }
 
 void PlaybackController::SetCorrectedTimes(bool on) {
@@ -77,12 +81,15 @@ void PlaybackController::BuildTrips() {
     trips_.Build(root_, catalogue_, options, edits);
     tripFolded_.assign(trips_.trips().size(), 1);
     tripFacts_.assign(trips_.trips().size(), {});
-    StartTripFacts();
+    factsRead_ = false;
+    if (tripsShown()) StartTripFacts();
 }
 
 void PlaybackController::StartTripFacts() {
     const int n = int(trips_.trips().size());
-    if (n == 0 || singleFile_) return;
+    if (n == 0 || singleFile_ || factsRead_) return;
+    factsRead_ = true;
+    if (factsWorker_.joinable()) factsWorker_.join();
     {
         std::lock_guard lock(factsMutex_);
         factsFound_.assign(size_t(n), {});
@@ -346,6 +353,16 @@ void PlaybackController::LoadTripPart(int part) {
     if (telemetry_.hasArrays() || !telemetry_.positions.empty() || bookmarkFlags()) {
         view_.ShowGraph(true);
     }
+    // Files of a trip may have one camera or two: the second camera's window follows.
+    if (mainEngine_.GetVideoCount() > 1) {
+        view_.SetCameraTitle(2, mirrorCam2_ == 1);
+        mainEngine_.SetBrightness(2, brightness_);
+        mainEngine_.SetMirror(2, mirrorCam2_);
+        if (!view_.FullScreenShown()) view_.StartTimer(kTimerSecondCamera);
+    } else {
+        view_.StopTimer(kTimerSecondCamera);
+        view_.ShowSecondCamera(false);
+    }
     ApplyEnabledStates();
 }
 
@@ -555,7 +572,8 @@ void PlaybackController::NextIncident(bool previous) {
 }
 
 void PlaybackController::SeekTripTime(double seconds) {
-    const std::int64_t at = std::llround(std::max(0.0, seconds) * 1e7);
+    // The engine's parts end at whole milliseconds: 2 ms on, a part's start is inside it.
+    const std::int64_t at = std::llround((std::max(0.0, seconds) + 0.002) * 1e7);
     mainEngine_.SeekTo(at);
     if (fullEngine_ && fullEngine_->GetState() != -1) fullEngine_->SeekTo(at);
 }

@@ -52,6 +52,19 @@ TEST(Report, NumbersWithoutTheUsersLocale) {
     EXPECT_EQ(html.find("48,137"), std::string::npos);
 }
 
+// Notes under the title (the camera clock's offset) are escaped like every other text.
+TEST(Report, NotesUnderTheTitle) {
+    ReportValues v = TwoCameras();
+    EXPECT_EQ(ReportHtml(v), Golden("two_cameras_en.html"));  // none: the page as it was
+    v.notes = {"Camera clock: UTC+00:03:00", "<b>&"};
+    const std::string html = ReportHtml(v);
+    const std::size_t title = html.find("</strong>");
+    const std::size_t clock = html.find("Camera clock: UTC+00:03:00</span>");
+    ASSERT_NE(clock, std::string::npos) << html;
+    EXPECT_LT(title, clock);
+    EXPECT_NE(html.find("&lt;b&gt;&amp;</span>"), std::string::npos);
+}
+
 TEST(Report, OneCameraWithoutSensorOrGps) {
     ReportValues v = TwoCameras();
     v.videoCount = 1;
