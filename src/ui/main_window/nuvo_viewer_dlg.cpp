@@ -128,7 +128,8 @@ CNuvoViewerDlg::CNuvoViewerDlg(const MainWindowOptions& options, QWidget* parent
     BuildControls();
     controller_->SetTrips(
         ReadTripSettings(paths_.settingsFile),
-        paths_.dataFolder.empty() ? std::string() : paths_.dataFolder + "trip-edits.tsv");
+        paths_.dataFolder.empty() ? std::string() : paths_.dataFolder + "trip-edits.tsv",
+        paths_.cacheFolder.empty() ? std::string() : paths_.cacheFolder + "lengths.tsv");
 }
 
 CNuvoViewerDlg::~CNuvoViewerDlg() {
