@@ -31,7 +31,6 @@ constexpr int kBackground = 2001;
 constexpr int kGaugeEntry = 18;
 constexpr int kThumbWidth = 8;
 constexpr const char* kProductTitle = "MERIVEX SOLTIS Viewer";
-constexpr const char* kVersionText = "v1.1";
 constexpr const char* kWebAddressKey = "WEB";
 
 QRect Layout(int entry, int layout) {
