@@ -172,6 +172,13 @@ extern const char* const kCarrierNames[5];
 bool WriteForeignCard(const std::string& dir, const std::string& family, std::string* error);
 extern const char* const kForeignFamilies[5];
 
+// Writes complete (a recording whose index follows its media data) as a recorder leaves it
+// after a power loss: its "ftyp", an "mdat" whose size is still 0, and the media data, cut so
+// that the file holds cut bytes (cut > 0) or ends -cut bytes before the end of the media data
+// (cut < 0). "GPS " boxes that follow the index go back among the samples, one per second.
+bool CutRecording(const std::string& complete, const std::string& path, std::int64_t cut,
+                  std::string* error);
+
 // Writes a whole file.
 bool WriteBytes(const std::string& path, const std::string& bytes, std::string* error);
 
