@@ -56,6 +56,14 @@ int runRecover(const nv::cli::Args& args) {
         pictures += std::to_string(r.picturesPerCamera[i]);
     }
     const long long tenths = static_cast<long long>(r.seconds * 10 + 0.5);
+    if (r.stopReason == "unrecognised data") {
+        std::fprintf(stderr,
+                     "nuvoviewer-cli: the media data could not be followed after byte %lld\n",
+                     static_cast<long long>(r.stoppedAt));
+    }
+    if (request.referenceFile.empty()) {
+        std::fprintf(stderr, "reference: %s\n", nv::EscapeName(r.referenceFile).c_str());
+    }
     std::printf("seconds=%lld.%lld pictures=%s records=%d file=%s\n", tenths / 10, tenths % 10,
                 pictures.c_str(), r.records, nv::EscapeName(r.outFile).c_str());
     return nv::cli::kExitOk;

@@ -313,6 +313,25 @@ std::vector<TrackModel> BuildTrackModels(const IsoIndex& ref, int fd, std::strin
         } else if (track.handlerType == "text" || track.handlerType == "sbtl" || type == "tx3g" ||
                    type == "text") {
             m.kind = TrackKind::Text;
+            for (const auto& [count, delta] : track.stts) {
+                for (std::uint32_t k = 0; k < count && m.durations.size() < 100000; ++k) {
+                    m.durations.push_back(delta);
+                }
+            }
+            // The shortest cycle the last durations repeat in.
+            const std::size_t n = m.durations.size();
+            for (int c = 1; c <= 8; ++c) {
+                const std::size_t len = static_cast<std::size_t>(c);
+                if (n < 3 * len) break;
+                bool repeats = true;
+                for (std::size_t k = n - 2 * len; k < n - len && repeats; ++k) {
+                    repeats = m.durations[k] == m.durations[k + len];
+                }
+                if (repeats) {
+                    m.cycle = c;
+                    break;
+                }
+            }
             const auto first = SamplePlaces(track, 64);
             for (const auto& [at, size] : first) {
                 const std::string s = ReadAt(fd, at, std::min<std::uint32_t>(size, 3));
@@ -324,6 +343,15 @@ std::vector<TrackModel> BuildTrackModels(const IsoIndex& ref, int fd, std::strin
         }
     }
     return models;
+}
+
+std::uint32_t TrackModel::DurationOf(std::uint64_t sample) const {
+    if (durations.empty()) return duration;
+    if (sample < durations.size()) return durations[static_cast<std::size_t>(sample)];
+    const std::uint64_t c = static_cast<std::uint64_t>(std::max(cycle, 1));
+    const std::uint64_t n = durations.size();
+    const std::uint64_t from = n >= c ? n - c : 0;
+    return durations[static_cast<std::size_t>(from + (sample - n) % c)];
 }
 
 // ---- AAC frames, found by decoding them
@@ -583,11 +611,17 @@ struct Walk {
         return avail < kMaxRecordBytes ? Found::Truncated : Found::No;
     }
 
-    Found TextAt(std::uint64_t at, std::uint32_t* size) {
+    // A text sample; an empty one (a length of 0, which muxers write between texts) only when
+    // allowEmpty, as two zero bytes prove little.
+    Found TextAt(std::uint64_t at, std::uint32_t* size, bool allowEmpty = false) {
         if (textTrack < 0 || end - at < 2) return Found::No;
         const std::uint8_t* p = w.Get(at, 2);
         if (!p) return Found::No;
         const std::uint32_t len = static_cast<std::uint32_t>(Be(p, 2));
+        if (len == 0 && allowEmpty) {
+            *size = 2;
+            return Found::Yes;
+        }
         if (len == 0 || len > kMaxTextBytes) return Found::No;
         const int first = tracks[static_cast<std::size_t>(textTrack)].textFirstByte;
         const std::size_t avail =
@@ -631,21 +665,19 @@ struct Walk {
     }
 
     void AddText(std::uint64_t at, std::uint32_t size) {
-        const TrackModel& m = tracks[static_cast<std::size_t>(textTrack)];
         FoundTrack& f = r.tracks[static_cast<std::size_t>(textTrack)];
-        f.times.push_back(static_cast<std::int64_t>(f.samples) * m.duration);
         f.sizes.push_back(size);
         Add(textTrack, at, size, 1);
     }
 
     // Something other than sound starts at q: a box, a record, a text sample or a picture.
-    bool OtherStartsAt(std::uint64_t q) {
+    bool OtherStartsAt(std::uint64_t q, bool emptyText = false) {
         std::uint64_t boxSize = 0;
         if (BoxAt(q, &boxSize) == Found::Yes) return true;
         std::uint32_t size = 0;
         char kind = 0;
         if (RecordAt(q, &size, &kind) == Found::Yes) return true;
-        if (TextAt(q, &size) == Found::Yes) return true;
+        if (TextAt(q, &size, emptyText) == Found::Yes) return true;
         const std::size_t avail = static_cast<std::size_t>(std::min<std::uint64_t>(end - q, 8));
         const std::uint8_t* p = w.Get(q, avail);
         if (!p) return false;
@@ -740,7 +772,7 @@ WalkResult MdatWalker::Walk(ByteWindow& window, std::uint64_t begin, std::uint64
             stop("a record cut short");
             break;
         }
-        const Found text = k.TextAt(p, &size);
+        const Found text = k.TextAt(p, &size, true);
         if (text == Found::Yes) {
             k.AddText(p, size);
             p += size;
@@ -785,7 +817,8 @@ WalkResult MdatWalker::Walk(ByteWindow& window, std::uint64_t begin, std::uint64
             } else if (m.kind == TrackKind::Aac && aac_) {
                 bool found = false;
                 for (std::uint64_t q = p + 2; q < bound; ++q) {
-                    if (!k.OtherStartsAt(q)) continue;
+                    // An empty text sample may end the run too: the decoding checks the guess.
+                    if (!k.OtherStartsAt(q, true)) continue;
                     window.Keep(p);
                     const std::uint8_t* data = window.Get(p, static_cast<std::size_t>(q - p));
                     if (data && aac_->Run(data, static_cast<std::size_t>(q - p), false, &sizes)) {

@@ -49,6 +49,11 @@ struct TrackModel {
     std::uint64_t maxRunBytes = 1 << 16;
     RecordShape records;
     int textFirstByte = -1;  // text samples: the first byte of every reference sample, or -1
+    // Text: the reference's sample durations one by one (empty samples fill the gaps between
+    // texts), continued by repeating their last cycle of cycle samples.
+    std::vector<std::uint32_t> durations;
+    int cycle = 1;
+    std::uint32_t DurationOf(std::uint64_t sample) const;
 };
 
 struct FoundTrack {

@@ -90,6 +90,8 @@ TrackPlan PlanTrack(const MoovPlan& plan, std::size_t i) {
                 k + 1 < f.times.size() ? f.times[k + 1] - f.times[k] : m.records.lastDuration;
             AddRun(&tp.stts, static_cast<std::uint32_t>(std::max<std::int64_t>(d, 0)), 1);
         }
+    } else if (m.kind == TrackKind::Text) {
+        for (std::uint64_t k = 0; k < f.samples; ++k) AddRun(&tp.stts, m.DurationOf(k), 1);
     } else {
         AddRun(&tp.stts, std::max<std::uint32_t>(m.duration, 1), f.samples);
     }
@@ -327,7 +329,7 @@ std::string BuildMoov(const MoovPlan& plan) {
 double RecoveredSeconds(const MoovPlan& plan) {
     double best = 0;
     for (const TrackPlan& tp : Plans(plan)) {
-        if (tp.ref->timescale) {
+        if (tp.ref->timescale && tp.model->kind == TrackKind::Video) {
             best = std::max(best, static_cast<double>(tp.mediaDuration) / tp.ref->timescale);
         }
     }

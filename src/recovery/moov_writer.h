@@ -25,7 +25,7 @@ struct MoovPlan {
 // The whole "moov" box. Tracks without samples are left out.
 std::string BuildMoov(const MoovPlan& plan);
 
-// The seconds of the longest track in the moov built for plan.
+// The seconds of the longest camera in the moov built for plan.
 double RecoveredSeconds(const MoovPlan& plan);
 
 }  // namespace nv::recovery

@@ -234,6 +234,8 @@ std::string DescribeLayout(const IsoIndex& ref, const std::vector<TrackModel>& m
 std::string LayoutProblem(const WalkResult& w, const IsoIndex& ref,
                           const std::vector<TrackModel>& models, std::uint64_t begin) {
     if (w.cancelled) return {};
+    // Cut before its first whole picture: nothing to judge by, nothing to recover.
+    if (w.pictures == 0 && w.reachedCut) return {};
     if (w.pictures == 0) return "no picture of its cameras is found in the cut file's media data";
     if (w.stopReason == "unrecognised data") {
         return "the cut file's media data stops following it at byte " +
@@ -590,6 +592,8 @@ RecoveryResult RecoverRecording(const RecoveryRequest& request) {
                       request.progress);
     const WalkResult walk = walker.Walk(window, inPayload);
     result.bytesWalked = static_cast<std::int64_t>(window.readAt() - inPayload);
+    result.stoppedAt = static_cast<std::int64_t>(walk.stoppedAt);
+    result.stopReason = walk.stopReason;
     if (window.cancelled()) {
         result.cancelled = true;
         return Fail(result, "Recovery cancelled; nothing was written.");
@@ -663,6 +667,10 @@ RecoveryResult RecoverRecording(const RecoveryRequest& request) {
     }
     result.message = "Recovered " + std::string(seconds) + " s (pictures per camera: " + pictures +
                      "; records: " + std::to_string(result.records) + ") into " + outFile + ".";
+    if (!walk.reachedCut) {
+        result.message += " The media data could not be followed after byte " +
+                          std::to_string(walk.stoppedAt) + " (" + walk.stopReason + ").";
+    }
     return result;
 }
 

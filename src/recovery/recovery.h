@@ -66,6 +66,10 @@ struct RecoveryResult {
     std::vector<int> picturesPerCamera;
     int records = 0;
     std::int64_t bytesWalked = 0;
+    // Where the walk of the media data ended and why ("end of the data", "a picture cut short",
+    // "unrecognised data", ...): anything but the cut means data after it was left out.
+    std::int64_t stoppedAt = 0;
+    std::string stopReason;
 };
 
 // $XDG_DATA_HOME/nuvoviewer/recovered/ (else ~/.local/share/nuvoviewer/recovered/).

@@ -71,7 +71,8 @@ std::string ReferenceFor(const std::string& root, const std::vector<RecordingEnt
         if (CheckReference(cutFile, candidate, &why)) return candidate;
         if (firstRefusal.empty()) firstRefusal = why;
     }
-    *message = "No healthy recording of the same camera with the same tracks was found" +
+    *message = "No healthy recording of the same camera with the same tracks was found near " +
+               fs::path(cutFile).filename().string() +
                (firstRefusal.empty() ? std::string(".") : std::string(": ") + firstRefusal);
     return {};
 }
@@ -102,8 +103,10 @@ std::string FindReferenceNear(const std::string& cutFile, std::string* message) 
     const fs::path file = fs::absolute(cutFile, ec).lexically_normal();
     const fs::path folder = file.parent_path();
     std::string why = "No healthy recording of the same camera with the same tracks was found.";
-    for (const fs::path& root : {folder.parent_path(), folder}) {
-        if (root.empty()) continue;
+    // Another camera files its channels a level or two below the card's root.
+    const fs::path parent = folder.parent_path();
+    for (const fs::path& root : {parent, parent.parent_path(), folder}) {
+        if (root.empty() || root == root.root_path()) continue;
         ScanOptions options;
         options.readOnly = true;
         const std::string r = RecordingsRoot(root.string());

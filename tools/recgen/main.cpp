@@ -98,6 +98,25 @@ int main(int argc, char** argv) {
         std::printf("%s card written to %s\n", argv[4], argv[2]);
         return 0;
     }
+    if (command == "cut") {
+        char* rest = nullptr;
+        const long long cut = argc == 5 ? std::strtoll(argv[4], &rest, 10) : 0;
+        if (argc != 5 || std::strcmp(argv[3], "--cut") != 0 || *rest || cut == 0) {
+            usage(stderr);
+            return 2;
+        }
+        const std::string target = argv[2], complete = target + ".complete";
+        std::string error;
+        if (std::rename(target.c_str(), complete.c_str()) != 0)
+            return fail("cannot rename " + target);
+        const bool done = nv::recgen::CutRecording(complete, target, cut, &error);
+        if (!done) {
+            std::rename(complete.c_str(), target.c_str());
+            return fail(error);
+        }
+        std::remove(complete.c_str());
+        return 0;
+    }
     if (command != "write") {
         usage(stderr);
         return 2;
