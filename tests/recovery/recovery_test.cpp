@@ -37,6 +37,7 @@ recgen::RecordingSpec Spec(int cameras, Audio audio, int startMinute) {
 }
 
 std::string Write(const recgen::RecordingSpec& spec, const std::string& path) {
+    fs::create_directories(fs::path(path).parent_path());
     std::string error;
     EXPECT_TRUE(recgen::WriteRecording(spec, path, &error)) << error;
     return path;
@@ -159,6 +160,249 @@ INSTANTIATE_TEST_SUITE_P(Layouts, CutTest,
                                            std::make_tuple(2, Audio::Pcm),
                                            std::make_tuple(2, Audio::None),
                                            std::make_tuple(1, Audio::Aac)));
+
+}  // namespace
+}  // namespace nv
+
+namespace nv {
+namespace {
+
+class RecoveryTest : public ::testing::Test {
+  protected:
+    void SetUp() override { av_log_set_level(AV_LOG_QUIET); }
+    // A recording of 2 cameras with AAC cut tenths / 10 into its media data.
+    std::string CutFile(const std::string& folder, int minute = 31, int tenths = 4) {
+        const std::string source = Write(Spec(2, Audio::Aac, minute), dir / "source.mp4");
+        const std::string cut = folder + "/20261214_09" + std::to_string(minute) + "00_N1.mp4";
+        fs::create_directories(folder);
+        std::string error;
+        EXPECT_TRUE(recgen::CutRecording(
+            source, cut, static_cast<std::int64_t>(fs::file_size(source) * tenths / 10), &error))
+            << error;
+        fs::remove(source);
+        return cut;
+    }
+    test::TempDir dir;
+};
+
+// A healthy file whose index comes first, its chunk offsets moved along.
+std::string IndexFirst(const std::string& whole) {
+    const auto be = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(whole[at + i]);
+        return v;
+    };
+    const std::size_t ftyp = be(0), moov = whole.rfind("moov") - 4, moovSize = be(moov);
+    std::string index = whole.substr(moov, moovSize);
+    for (std::size_t at = 0; (at = index.find("stco", at)) != std::string::npos; at += 4) {
+        const std::size_t box = moov + at - 4;
+        const std::uint32_t count = be(box + 12);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::size_t entry = at - 4 + 16 + 4 * i;
+            std::uint32_t v = be(moov + entry) + static_cast<std::uint32_t>(moovSize);
+            for (int b = 3; b >= 0; --b, v >>= 8) index[entry + std::size_t(b)] = char(v & 0xFF);
+        }
+    }
+    return whole.substr(0, ftyp) + index + whole.substr(ftyp, moov - ftyp);
+}
+
+TEST_F(RecoveryTest, DetectCutTellsCutFilesFromOthers) {
+    const std::string healthy = Write(Spec(1, Audio::Aac, 30), dir / "healthy.mp4");
+    const std::string whole = test::ReadFile(healthy);
+    const std::size_t moov = whole.rfind("moov") - 4, mdat = whole.find("mdat") - 4;
+    std::string placeholder = whole.substr(0, moov / 2);
+    placeholder.replace(mdat, 8, std::string("\0\0\0\x08mdat", 8));
+    std::string large = whole.substr(0, moov / 2);
+    large.replace(mdat, 8, std::string("\0\0\0\x01mdat", 8) + std::string(8, '\0'));
+    std::string badIndex = whole;
+    badIndex.replace(moov + 8, 16, std::string(16, '\xFF'));
+    const std::string first = IndexFirst(whole);
+    const struct {
+        const char* name;
+        std::string bytes;
+        CutKind kind;
+    } cases[] = {
+        {"healthy", whole, CutKind::NotCut},
+        {"text", "not a recording\n", CutKind::NotCut},
+        {"empty", "", CutKind::NotCut},
+        {"no index, size of the media data written", whole.substr(0, moov), CutKind::MissingIndex},
+        {"media data running past the end", whole.substr(0, moov / 2), CutKind::MissingIndex},
+        {"placeholder size", placeholder, CutKind::MissingIndex},
+        {"64-bit size never written", large, CutKind::MissingIndex},
+        {"index damaged otherwise", badIndex, CutKind::NotCut},
+        {"index first, whole", first, CutKind::NotCut},
+        {"index first, cut", first.substr(0, first.size() * 3 / 4), CutKind::IndexPastEnd},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteFile(dir / "f.mp4", c.bytes);
+        EXPECT_EQ(DetectCut(dir / "f.mp4"), c.kind);
+    }
+    // A cut file with its index first is its own reference.
+    test::WriteFile(dir / "first.mp4", first.substr(0, first.size() * 3 / 4));
+    RecoveryRequest request;
+    request.cutFile = request.referenceFile = dir / "first.mp4";
+    request.outFolder = dir / "out";
+    const RecoveryResult r = RecoverRecording(request);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_GT(r.picturesPerCamera.at(0), 30);
+    EXPECT_EQ(test::PictureSums(r.outFile, 0).size(), std::size_t(r.picturesPerCamera[0]));
+    // A healthy file is no work.
+    request.cutFile = healthy;
+    EXPECT_FALSE(RecoverRecording(request).ok);
+}
+
+TEST_F(RecoveryTest, ReferenceOfAnotherLayoutIsRefused) {
+    const std::string cut = CutFile(dir / "card");
+    const struct {
+        int cameras;
+        Audio audio;
+        bool metadata;
+        const char* says;  // empty: accepted
+    } cases[] = {
+        {2, Audio::Aac, true, ""},
+        {1, Audio::Aac, true, "another track layout"},
+        {2, Audio::None, true, "another track layout"},
+        {2, Audio::Pcm, true, "another kind of file"},
+        {2, Audio::Aac, false, "another track layout"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(n);
+        recgen::RecordingSpec spec = Spec(c.cameras, c.audio, 20);
+        spec.metadataTrack = c.metadata;
+        const std::string reference = Write(spec, dir / ("ref" + std::to_string(n++) + ".mp4"));
+        std::string message;
+        EXPECT_EQ(CheckReference(cut, reference, &message), !*c.says) << message;
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
+        if (!*c.says) continue;
+        RecoveryRequest request;
+        request.cutFile = cut;
+        request.referenceFile = reference;
+        request.outFolder = dir / "out";
+        const RecoveryResult r = RecoverRecording(request);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.message, message);
+        EXPECT_TRUE(test::FolderEmpty(dir / "out"));
+    }
+}
+
+TEST_F(RecoveryTest, CopiesGoOutsideTheCardAndAreFoundAgain) {
+    const std::string data = dir / "data";
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    const std::string card = dir / "card";
+    Write(Spec(2, Audio::Aac, 30), card + "/20261214_093000_N1.mp4");
+    Write(Spec(2, Audio::Aac, 35), card + "/20261214_093500_N1.mp4");
+    const std::string cut = CutFile(card + "/sub");
+    const std::string before = test::FolderPrint(card);
+
+    std::string message;
+    EXPECT_EQ(FindReferenceNear(cut, &message), card + "/20261214_093000_N1.mp4") << message;
+    RecoveryRequest request;
+    request.cutFile = cut;
+    const RecoveryResult r = RecoverRecording(request);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.outFile, data + "/nuvoviewer/recovered/20261214_093100_N1-recovered.mp4");
+    EXPECT_EQ(test::FolderPrint(card), before);
+    EXPECT_EQ(RecoveredCopyOf(cut), r.outFile);
+    EXPECT_EQ(RecoveredOriginalOf(r.outFile), cut);
+    EXPECT_EQ(RecoveredOriginalOf(card + "/20261214_093000_N1.mp4"), "");
+    // Again: the same copy is replaced.
+    EXPECT_EQ(DefaultRecoveredPath(cut), r.outFile);
+
+    // Another original of the same name gets a name of its own.
+    const std::string other = CutFile(dir / "other", 31, 6);
+    EXPECT_EQ(RecoveredCopyOf(other), "");
+    request.cutFile = other;
+    request.referenceFile = card + "/20261214_093500_N1.mp4";
+    const RecoveryResult second = RecoverRecording(request);
+    ASSERT_TRUE(second.ok) << second.message;
+    EXPECT_EQ(second.outFile, data + "/nuvoviewer/recovered/20261214_093100_N1-recovered-2.mp4");
+    EXPECT_EQ(RecoveredCopyOf(other), second.outFile);
+    EXPECT_EQ(RecoveredCopyOf(cut), r.outFile);
+    ::unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(RecoveryTest, CancelAndFullDiskLeaveNothing) {
+    const std::string cut = CutFile(dir / "card");
+    const std::string reference = Write(Spec(2, Audio::Aac, 30), dir / "card/ref.mp4");
+    RecoveryRequest request;
+    request.cutFile = cut;
+    request.referenceFile = reference;
+    request.outFolder = dir / "out";
+    std::int64_t lastTotal = 0;
+    request.progress = [&](std::int64_t done, std::int64_t total) {
+        EXPECT_LE(done, total);
+        lastTotal = total;
+        return false;
+    };
+    RecoveryResult r = RecoverRecording(request);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.message, "Recovery cancelled; nothing was written.");
+    EXPECT_GT(lastTotal, 0);
+    EXPECT_TRUE(test::FolderEmpty(dir / "out"));
+
+    // A disk that fills up: the file size limit stands in for it.
+    request.progress = {};
+    fs::create_directories(dir / "out");
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    const auto previous = ::signal(SIGXFSZ, SIG_IGN);
+    for (const rlim_t limit : {rlim_t(20), rlim_t(fs::file_size(cut) / 2)}) {
+        SCOPED_TRACE(limit);
+        struct rlimit small = old;
+        small.rlim_cur = limit;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        r = RecoverRecording(request);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.message.find("nothing was written"), std::string::npos) << r.message;
+        EXPECT_TRUE(test::FolderEmpty(dir / "out"));
+    }
+    ::signal(SIGXFSZ, previous);
+}
+
+// Another camera's channel files: each cut file with a reference of its own channel, the GPS
+// boxes among its samples kept where the telemetry reader finds them.
+TEST_F(RecoveryTest, AnotherFamilysChannelFiles) {
+    const std::string card = dir / "card";
+    std::string error;
+    ASSERT_TRUE(recgen::WriteForeignCard(card, "year_monthday", &error)) << error;
+    for (const char* name : {"2024_0315_091500_0003F.MP4", "2024_0315_091500_0004R.MP4"}) {
+        const std::string path = card + "/DCIM/Movie/RO/" + name;
+        fs::rename(path, path + ".whole");
+        ASSERT_TRUE(recgen::CutRecording(path + ".whole", path, -2000, &error)) << error;
+        fs::remove(path + ".whole");
+    }
+    const std::string before = test::FolderPrint(card);
+    ScanOptions options;
+    options.readOnly = true;
+    const CatalogueScan scan = ScanCatalogue(card + "/", options);
+    std::size_t index = scan.entries.size();
+    for (std::size_t i = 0; i < scan.entries.size(); ++i) {
+        if (scan.entries[i].folder == "DCIM/Movie/RO/") index = i;
+    }
+    ASSERT_LT(index, scan.entries.size());
+    const std::vector<ReferenceChoice> choices = FindReference(card + "/", scan.entries, index);
+    ASSERT_EQ(choices.size(), 2u);
+    EXPECT_EQ(fs::path(choices[0].reference).filename(), "2024_0315_090000_0001F.MP4");
+    EXPECT_EQ(fs::path(choices[1].reference).filename(), "2024_0315_090001_0002R.MP4");
+
+    const std::vector<RecoveryResult> results =
+        RecoverEntry(card + "/", scan.entries, index, dir / "out");
+    ASSERT_EQ(results.size(), 2u);
+    for (const RecoveryResult& r : results) {
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_GT(r.picturesPerCamera.at(0), 0);
+    }
+    EXPECT_EQ(fs::path(results[0].outFile).filename(), "2024_0315_091500_0003F-recovered.MP4");
+    const ForeignTelemetry t = ReadForeignTelemetry(results[0].outFile, 3);
+    EXPECT_EQ(t.carrier, "gps-boxes");
+    ASSERT_FALSE(t.telemetry.positions.empty());
+    EXPECT_GT(t.telemetry.positions[0].latitude, 1.0);
+    EXPECT_EQ(test::FolderPrint(card), before);
+}
 
 }  // namespace
 }  // namespace nv
