@@ -1,11 +1,14 @@
 // nuvoviewer-cli recover: a recording cut short by a power loss, rebuilt into a playable copy
 // outside the card.
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "base/cli_registry.h"
+#include "base/regular_file.h"
 #include "recordings/recording_name.h"
 #include "recovery/recovery.h"
 
@@ -29,6 +32,10 @@ int runRecover(const nv::cli::Args& args) {
     }
     if (request.cutFile.empty()) return nv::cli::usageError("recover");
     av_log_set_level(AV_LOG_QUIET);
+    std::string error;
+    const int fd = nv::OpenRegularFile(request.cutFile, &error);
+    if (fd < 0) return nv::cli::fail(nv::EscapeName(error));
+    ::close(fd);
     if (nv::DetectCut(request.cutFile) == nv::CutKind::NotCut) {
         return nv::cli::fail(nv::EscapeName(request.cutFile) + " is not a recording cut short");
     }
