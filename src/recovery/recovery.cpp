@@ -72,23 +72,24 @@ class FileWindow : public ByteWindow {
             // Drop what is no longer looked at, then read on.
             const std::uint64_t keep = std::min(keep_, at);
             if (keep > bufStart_) {
-                const std::size_t drop = static_cast<std::size_t>(
-                    std::min<std::uint64_t>(keep - bufStart_, buf_.size()));
-                buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(drop));
+                const std::size_t drop =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(keep - bufStart_, len_));
+                std::memmove(data_.get(), data_.get() + drop, len_ - drop);
+                len_ -= drop;
                 bufStart_ += drop;
             }
             while (readAt_ < at + n) {
                 if (!ReadBlock()) return nullptr;
                 // Blocks wholly before what is kept are not held.
                 if (bufStart_ < keep && readAt_ <= keep) {
-                    buf_.clear();
+                    len_ = 0;
                     bufStart_ = readAt_;
                 }
             }
-            if (buf_.size() > kMaxWindow) return nullptr;
+            if (len_ > kMaxWindow) return nullptr;
         }
         if (at < bufStart_) return nullptr;
-        return buf_.data() + (at - bufStart_);
+        return data_.get() + (at - bufStart_);
     }
     std::uint64_t End() const override { return end_; }
     void Keep(std::uint64_t at) override { keep_ = std::max(keep_, at); }
@@ -97,27 +98,33 @@ class FileWindow : public ByteWindow {
     bool cancelled() const { return cancelled_; }
     int writeError() const { return writeError_; }
     std::uint64_t readAt() const { return readAt_; }
-    // The rest of the data, for a walk that stopped early: nothing needs it.
   private:
     bool ReadBlock() {
         const std::size_t want =
             static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, end_ - readAt_));
-        const std::size_t old = buf_.size();
-        buf_.resize(old + want);
+        const std::size_t old = len_;
+        if (old + want > cap_) {
+            // Grown without clearing: every byte is read before it is looked at.
+            const std::size_t cap = std::max({old + want, cap_ * 2, 4 * kBlock});
+            auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(cap);
+            if (old) std::memcpy(grown.get(), data_.get(), old);
+            data_ = std::move(grown);
+            cap_ = cap;
+        }
         std::size_t got = 0;
         while (got < want) {
-            const ssize_t n = ::pread(in_, buf_.data() + old + got, want - got,
+            const ssize_t n = ::pread(in_, data_.get() + old + got, want - got,
                                       static_cast<off_t>(readAt_ + got));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             got += static_cast<std::size_t>(n);
         }
-        buf_.resize(old + got);
+        len_ = old + got;
         if (got == 0) {
             end_ = readAt_;  // the file shrank: the data ends here
             return false;
         }
-        if (out_ >= 0 && !WriteAll(buf_.data() + old, got)) {
+        if (out_ >= 0 && !WriteAll(data_.get() + old, got)) {
             running_ = false;
             return false;
         }
@@ -146,7 +153,8 @@ class FileWindow : public ByteWindow {
 
     int in_, out_;
     std::uint64_t begin_, end_, bufStart_, readAt_, keep_ = 0;
-    std::vector<std::uint8_t> buf_;
+    std::unique_ptr<std::uint8_t[]> data_;
+    std::size_t len_ = 0, cap_ = 0;
     RecoveryProgress progress_;
     bool running_ = true, cancelled_ = false;
     int writeError_ = 0;
