@@ -22,7 +22,11 @@ extern "C" {
 #include <vector>
 
 #include "bench_registry.h"
+#include "media/iso_cut.h"
 #include "recgen.h"
+#include "recovery/file_window.h"
+#include "recovery/iso_index.h"
+#include "recovery/mdat_walker.h"
 #include "recovery/recovery.h"
 
 namespace {
@@ -68,6 +72,26 @@ std::string Beside(const char* program) {
     return (fs::read_symlink("/proc/self/exe").parent_path() / program).string();
 }
 
+// The walk alone: the cut file read and every sample found, nothing written.
+double WalkSeconds(const std::string& cut, const std::string& reference) {
+    using namespace nv::recovery;
+    IsoIndex index;
+    if (!ReadIsoIndexFile(reference, &index, nullptr)) return 0;
+    const int rfd = ::open(reference.c_str(), O_RDONLY);
+    MdatWalker walker(BuildTrackModels(index, rfd, nullptr));
+    ::close(rfd);
+    const int fd = ::open(cut.c_str(), O_RDONLY);
+    const nv::IsoTopLevel top =
+        nv::InspectIsoTopLevel(fd, static_cast<std::int64_t>(fs::file_size(cut)));
+    const auto start = std::chrono::steady_clock::now();
+    FileWindow window(fd, static_cast<std::uint64_t>(top.mdatPayload),
+                      static_cast<std::uint64_t>(top.mdatDataEnd), -1, {});
+    const WalkResult r = walker.Walk(window, static_cast<std::uint64_t>(top.mdatPayload));
+    const double seconds = Seconds(start);
+    ::close(fd);
+    return r.pictures > 0 ? seconds : 0;
+}
+
 int RecoveryCase(const std::vector<std::string>& args) {
     if (args.size() != 2) {
         std::fprintf(stderr, "usage: nuvoviewer-bench recovery CUT REFERENCE\n");
@@ -79,10 +103,11 @@ int RecoveryCase(const std::vector<std::string>& args) {
     request.cutFile = args[0];
     request.referenceFile = args[1];
     request.outFile = out;
-    double best = 1e9, cat = 1e9;
+    double best = 1e9, cat = 1e9, walk = 1e9;
     nv::RecoveryResult r;
     for (int i = 0; i < 3; ++i) {
         cat = std::min(cat, CatSeconds(args[0]));
+        walk = std::min(walk, WalkSeconds(args[0], args[1]));
         const auto start = std::chrono::steady_clock::now();
         r = nv::RecoverRecording(request);
         best = std::min(best, Seconds(start));
@@ -97,9 +122,11 @@ int RecoveryCase(const std::vector<std::string>& args) {
         {Beside("nuvoviewer-cli"), "recover", args[0], "--reference", args[1], "--out", out});
     fs::remove(out);
     std::printf(
-        "file_bytes=%.0f recover_s=%.3f cat_s=%.3f recover_mb_s=%.1f cat_mb_s=%.1f "
-        "speed_vs_cat=%.2f\ncli_peak_kib=%ld cli_idle_peak_kib=%ld recovered_s=%.1f pictures=%d\n",
-        bytes, best, cat, bytes / best / 1e6, bytes / cat / 1e6, cat / best, peak, idle, r.seconds,
+        "file_bytes=%.0f cat_s=%.3f walk_s=%.3f recover_s=%.3f cat_mb_s=%.1f walk_mb_s=%.1f "
+        "recover_mb_s=%.1f\nwalk_vs_cat=%.2f recover_vs_cat=%.2f\n"
+        "cli_peak_kib=%ld cli_idle_peak_kib=%ld recovered_s=%.1f pictures=%d\n",
+        bytes, cat, walk, best, bytes / cat / 1e6, bytes / walk / 1e6, bytes / best / 1e6,
+        cat / walk, cat / best, peak, idle, r.seconds,
         r.picturesPerCamera.empty() ? 0 : r.picturesPerCamera[0]);
     return 0;
 }

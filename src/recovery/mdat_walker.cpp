@@ -690,6 +690,27 @@ struct Walk {
         return false;
     }
 
+    // A cheap look at raw bytes before OtherStartsAt: could anything but sound start at b?
+    bool MayStartOther(const std::uint8_t* b, std::size_t avail, bool emptyText) const {
+        if (avail >= 8 &&
+            (std::memcmp(b + 4, "free", 4) == 0 || std::memcmp(b + 4, "skip", 4) == 0 ||
+             std::memcmp(b + 4, "wide", 4) == 0)) {
+            return true;
+        }
+        if (recordTrack >= 0 && (b[0] == 'M' || b[0] == 'G')) return true;
+        if (textTrack >= 0 && avail >= 3 && b[0] < 0x10 &&
+            ((emptyText && b[0] == 0 && b[1] == 0) ||
+             tracks[static_cast<std::size_t>(textTrack)].textFirstByte < 0 ||
+             b[2] == tracks[static_cast<std::size_t>(textTrack)].textFirstByte)) {
+            return true;
+        }
+        for (const auto& g : groups) {
+            if (LooksLikeUnitStart(b, avail, tracks[static_cast<std::size_t>(g[0])].video))
+                return true;
+        }
+        return false;
+    }
+
     std::vector<std::vector<int>> groups;
     std::vector<std::uint32_t> frameSizes;
 };
@@ -787,6 +808,9 @@ WalkResult MdatWalker::Walk(ByteWindow& window, std::uint64_t begin, std::uint64
             const TrackModel& m = tracks_[std::size_t(k.soundTrack)];
             const std::uint64_t bound = std::min(end, p + m.maxRunBytes);
             const std::size_t span = static_cast<std::size_t>(bound - p);
+            // A little past the bound, for the first bytes of what may start there.
+            const std::size_t look =
+                static_cast<std::size_t>(std::min<std::uint64_t>(end - p, span + 16));
             // The run ends where something else starts.
             std::uint64_t runEnd = 0;
             std::vector<std::uint32_t>& sizes = k.frameSizes;
@@ -798,8 +822,15 @@ WalkResult MdatWalker::Walk(ByteWindow& window, std::uint64_t begin, std::uint64
                         break;
                     }
                 }
-                for (std::uint64_t q = p + m.pcmBlock; !runEnd && q < bound; q += m.pcmBlock) {
-                    if (k.OtherStartsAt(q)) runEnd = q;
+                const std::uint8_t* run = window.Get(p, look);
+                for (std::uint64_t q = p + m.pcmBlock; run && !runEnd && q < bound;
+                     q += m.pcmBlock) {
+                    const std::size_t at = static_cast<std::size_t>(q - p);
+                    if (k.MayStartOther(run + at, std::min<std::size_t>(look - at, 16), false) &&
+                        k.OtherStartsAt(q)) {
+                        runEnd = q;
+                    }
+                    run = window.Get(p, look);  // OtherStartsAt may have read on
                 }
                 if (!runEnd && bound == end) {
                     const std::uint64_t whole = (end - p) / m.pcmBlock * m.pcmBlock;
@@ -816,9 +847,15 @@ WalkResult MdatWalker::Walk(ByteWindow& window, std::uint64_t begin, std::uint64
                 }
             } else if (m.kind == TrackKind::Aac && aac_) {
                 bool found = false;
-                for (std::uint64_t q = p + 2; q < bound; ++q) {
+                const std::uint8_t* run = window.Get(p, look);
+                for (std::uint64_t q = p + 2; run && q < bound; ++q) {
+                    const std::size_t at = static_cast<std::size_t>(q - p);
+                    if (!k.MayStartOther(run + at, std::min<std::size_t>(look - at, 16), true))
+                        continue;
                     // An empty text sample may end the run too: the decoding checks the guess.
-                    if (!k.OtherStartsAt(q, true)) continue;
+                    const bool other = k.OtherStartsAt(q, true);
+                    run = window.Get(p, look);  // OtherStartsAt may have read on
+                    if (!other) continue;
                     window.Keep(p);
                     const std::uint8_t* data = window.Get(p, static_cast<std::size_t>(q - p));
                     if (data && aac_->Run(data, static_cast<std::size_t>(q - p), false, &sizes)) {

@@ -28,8 +28,9 @@ namespace {
 namespace fs = std::filesystem;
 using recgen::Audio;
 
-recgen::RecordingSpec Spec(int cameras, Audio audio, int startMinute) {
+recgen::RecordingSpec Spec(int cameras, Audio audio, int startMinute, bool hevc = false) {
     recgen::RecordingSpec s;
+    s.hevc = hevc;
     s.cameras = cameras;
     s.audio = audio;
     s.start.minute = startMinute;
@@ -68,16 +69,17 @@ const CutCase kCuts[] = {
     {"one byte short", AVMEDIA_TYPE_UNKNOWN, 0, -1},
 };
 
-class CutTest : public ::testing::TestWithParam<std::tuple<int, Audio>> {
+class CutTest : public ::testing::TestWithParam<std::tuple<int, Audio, bool>> {
   protected:
     void SetUp() override { av_log_set_level(AV_LOG_QUIET); }
     test::TempDir dir;
 };
 
 TEST_P(CutTest, WhollyWrittenSamplesComeBack) {
-    const auto [cameras, audio] = GetParam();
-    const std::string reference = Write(Spec(cameras, audio, 30), dir / "20261214_093000_N1.mp4");
-    const std::string source = Write(Spec(cameras, audio, 31), dir / "source.mp4");
+    const auto [cameras, audio, hevc] = GetParam();
+    const std::string reference =
+        Write(Spec(cameras, audio, 30, hevc), dir / "20261214_093000_N1.mp4");
+    const std::string source = Write(Spec(cameras, audio, 31, hevc), dir / "source.mp4");
     const std::vector<test::IndexedSample> samples = test::IndexedSamples(source);
     ASSERT_FALSE(samples.empty());
     const std::int64_t shift = PayloadShift(source);
@@ -156,10 +158,11 @@ TEST_P(CutTest, WhollyWrittenSamplesComeBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, CutTest,
-                         ::testing::Values(std::make_tuple(2, Audio::Aac),
-                                           std::make_tuple(2, Audio::Pcm),
-                                           std::make_tuple(2, Audio::None),
-                                           std::make_tuple(1, Audio::Aac)));
+                         ::testing::Values(std::make_tuple(2, Audio::Aac, false),
+                                           std::make_tuple(2, Audio::Pcm, false),
+                                           std::make_tuple(2, Audio::None, false),
+                                           std::make_tuple(1, Audio::Aac, false),
+                                           std::make_tuple(2, Audio::Aac, true)));
 
 }  // namespace
 }  // namespace nv

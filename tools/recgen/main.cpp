@@ -156,6 +156,10 @@ int main(int argc, char** argv) {
             } else {
                 return fail("bad audio " + v);
             }
+        } else if (opt == "--codec") {
+            const std::string v = value();
+            if (v != "h264" && v != "hevc") return fail("bad codec " + v);
+            spec.hevc = v == "hevc";
         } else if (opt == "--gop") {
             spec.gopFrames = std::atoi(value().c_str());
         } else if (opt == "--no-gsensor") {

@@ -33,6 +33,7 @@ struct RecordingSpec {
     // Background colour of each camera's picture (0xRRGGBB), so tests can tell them apart.
     std::uint32_t cameraColour[3] = {0xC83232, 0x3232C8, 0x32C832};
     int gopFrames = 0;  // key frame interval; 0 = one second
+    bool hevc = false;  // HEVC pictures (libx265) instead of H.264
     // A textured, moving scene with sensor noise (a realistic bit rate for benchmarks) in place
     // of the flat camera colour.
     bool detailed = false;
