@@ -49,6 +49,24 @@ double CatSeconds(const std::string& path) {
     return Seconds(start);
 }
 
+// Wall time of a program run to its end, its output thrown away.
+double RunSeconds(const std::vector<std::string>& argv) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return Seconds(start);
+}
+
 // Peak resident memory (KiB) of a program run to its end.
 long PeakKib(const std::vector<std::string>& argv) {
     const pid_t pid = ::fork();
@@ -103,10 +121,11 @@ int RecoveryCase(const std::vector<std::string>& args) {
     request.cutFile = args[0];
     request.referenceFile = args[1];
     request.outFile = out;
-    double best = 1e9, cat = 1e9, walk = 1e9;
+    double best = 1e9, cat = 1e9, walk = 1e9, catCommand = 1e9;
     nv::RecoveryResult r;
     for (int i = 0; i < 3; ++i) {
         cat = std::min(cat, CatSeconds(args[0]));
+        catCommand = std::min(catCommand, RunSeconds({"cat", args[0]}));
         walk = std::min(walk, WalkSeconds(args[0], args[1]));
         const auto start = std::chrono::steady_clock::now();
         r = nv::RecoverRecording(request);
@@ -123,11 +142,12 @@ int RecoveryCase(const std::vector<std::string>& args) {
     fs::remove(out);
     std::printf(
         "file_bytes=%.0f cat_s=%.3f walk_s=%.3f recover_s=%.3f cat_mb_s=%.1f walk_mb_s=%.1f "
-        "recover_mb_s=%.1f\nwalk_vs_cat=%.2f recover_vs_cat=%.2f\n"
+        "recover_mb_s=%.1f\ncat_command_s=%.3f walk_vs_cat=%.2f recover_vs_cat=%.2f "
+        "walk_vs_cat_command=%.2f recover_vs_cat_command=%.2f\n"
         "cli_peak_kib=%ld cli_idle_peak_kib=%ld recovered_s=%.1f pictures=%d\n",
         bytes, cat, walk, best, bytes / cat / 1e6, bytes / walk / 1e6, bytes / best / 1e6,
-        cat / walk, cat / best, peak, idle, r.seconds,
-        r.picturesPerCamera.empty() ? 0 : r.picturesPerCamera[0]);
+        catCommand, cat / walk, cat / best, catCommand / walk, catCommand / best, peak, idle,
+        r.seconds, r.picturesPerCamera.empty() ? 0 : r.picturesPerCamera[0]);
     return 0;
 }
 

@@ -8,16 +8,16 @@ namespace {
 // The payload of a NAL unit with its emulation prevention bytes taken out, read bit by bit.
 class BitReader {
   public:
+    // Only the first kMaxBytes are kept: every field read here comes before them.
     BitReader(const std::uint8_t* p, std::size_t n) {
-        bytes_.reserve(n);
         int zeros = 0;
-        for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t i = 0; i < n && size_ < kMaxBytes; ++i) {
             if (zeros >= 2 && p[i] == 3) {
                 zeros = 0;
                 continue;
             }
             zeros = p[i] == 0 ? zeros + 1 : 0;
-            bytes_.push_back(p[i]);
+            bytes_[size_++] = p[i];
         }
     }
     bool ok() const { return ok_; }
@@ -27,7 +27,7 @@ class BitReader {
         return v;
     }
     std::uint32_t Bit() {
-        if (pos_ >= bytes_.size() * 8) {
+        if (pos_ >= size_ * 8) {
             ok_ = false;
             return 0;
         }
@@ -52,7 +52,9 @@ class BitReader {
     }
 
   private:
-    std::vector<std::uint8_t> bytes_;
+    static constexpr std::size_t kMaxBytes = 512;
+    std::uint8_t bytes_[kMaxBytes];
+    std::size_t size_ = 0;
     std::size_t pos_ = 0;
     bool ok_ = true;
 };
