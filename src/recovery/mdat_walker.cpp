@@ -671,13 +671,14 @@ struct Walk {
     }
 
     // Something other than sound starts at q: a box, a record, a text sample or a picture.
+    // What the cut went through counts: the sound before it is whole.
     bool OtherStartsAt(std::uint64_t q, bool emptyText = false) {
         std::uint64_t boxSize = 0;
-        if (BoxAt(q, &boxSize) == Found::Yes) return true;
+        if (BoxAt(q, &boxSize) != Found::No) return true;
         std::uint32_t size = 0;
         char kind = 0;
-        if (RecordAt(q, &size, &kind) == Found::Yes) return true;
-        if (TextAt(q, &size, emptyText) == Found::Yes) return true;
+        if (RecordAt(q, &size, &kind) != Found::No) return true;
+        if (TextAt(q, &size, emptyText) != Found::No) return true;
         const std::size_t avail = static_cast<std::size_t>(std::min<std::uint64_t>(end - q, 8));
         const std::uint8_t* p = w.Get(q, avail);
         if (!p) return false;
@@ -685,7 +686,7 @@ struct Walk {
             const VideoSetup& s = tracks[static_cast<std::size_t>(g[0])].video;
             if (!LooksLikeUnitStart(p, avail, s)) continue;
             AccessUnit au;
-            if (ReadAccessUnit(w, q, s, &au) == UnitResult::Ok) return true;
+            if (ReadAccessUnit(w, q, s, &au) != UnitResult::NotVideo) return true;
         }
         return false;
     }

@@ -409,3 +409,51 @@ TEST_F(RecoveryTest, AnotherFamilysChannelFiles) {
 
 }  // namespace
 }  // namespace nv
+
+namespace nv {
+namespace {
+
+// A cut through a large key picture that follows sound: the sound's end is found at the
+// picture the cut went through, however far the cut lies.
+TEST(RecoveryCut, ThroughALargePictureAfterSound) {
+    av_log_set_level(AV_LOG_QUIET);
+    test::TempDir dir;
+    recgen::RecordingSpec spec = Spec(2, Audio::Aac, 30);
+    spec.width = 960;
+    spec.height = 540;
+    spec.detailed = true;
+    const std::string reference = Write(spec, dir / "reference.mp4");
+    spec.start.minute = 31;
+    const std::string source = Write(spec, dir / "source.mp4");
+    const auto samples = test::IndexedSamples(source);
+    // Camera 1's largest picture after the first second, with sound just before it.
+    const test::IndexedSample* key = nullptr;
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        const auto& s = samples[i];
+        if (s.type == AVMEDIA_TYPE_VIDEO && s.stream == 0 && s.pos > samples.back().pos / 3 &&
+            samples[i - 1].type == AVMEDIA_TYPE_AUDIO && (!key || s.size > key->size)) {
+            key = &s;
+        }
+    }
+    ASSERT_NE(key, nullptr);
+    ASSERT_GT(key->size, 20000);  // farther from the sound than any run of it reaches
+    const std::int64_t cutAt = key->pos + key->size - 100;
+    std::string error;
+    ASSERT_TRUE(recgen::CutRecording(source, dir / "cut.mp4", cutAt - PayloadShift(source), &error))
+        << error;
+    RecoveryRequest request;
+    request.cutFile = dir / "cut.mp4";
+    request.referenceFile = reference;
+    request.outFolder = dir / "out";
+    const RecoveryResult r = RecoverRecording(request);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.stopReason, "a picture cut short");
+    int whole = 0;
+    for (const auto& s : samples) whole += s.type == AVMEDIA_TYPE_VIDEO && s.pos + s.size <= cutAt;
+    EXPECT_EQ(r.picturesPerCamera.at(0) + r.picturesPerCamera.at(1), whole);
+    const std::string sound = test::SoundBytes(r.outFile);
+    EXPECT_EQ(sound, test::SoundBytes(source).substr(0, sound.size()));
+}
+
+}  // namespace
+}  // namespace nv
