@@ -465,12 +465,12 @@ struct Walk {
 
     void Add(int t, std::uint64_t at, std::uint64_t bytes, std::uint64_t samples) {
         FoundTrack& f = r.tracks[static_cast<std::size_t>(t)];
-        if (!f.chunks.empty() && f.chunks.back().offset + f.chunks.back().bytes == at) {
+        if (!f.chunks.empty() && f.chunkEnd == at) {
             f.chunks.back().count += static_cast<std::uint32_t>(samples);
-            f.chunks.back().bytes += bytes;
         } else {
-            f.chunks.push_back({at, f.samples, static_cast<std::uint32_t>(samples), bytes});
+            f.chunks.push_back({at, static_cast<std::uint32_t>(samples)});
         }
+        f.chunkEnd = at + bytes;
         f.samples += samples;
         if (lastTrack == t) {
             runCount += static_cast<int>(samples);

@@ -56,8 +56,16 @@ struct TrackModel {
     std::uint32_t DurationOf(std::uint64_t sample) const;
 };
 
+// A run of samples of one track that lie one after the other. Kept small: a long recording
+// has hundreds of thousands.
+struct FoundChunk {
+    std::uint64_t offset = 0;
+    std::uint32_t count = 0;
+};
+
 struct FoundTrack {
-    std::vector<IsoChunk> chunks;
+    std::vector<FoundChunk> chunks;
+    std::uint64_t chunkEnd = 0;  // where the last chunk's bytes end
     std::vector<std::uint32_t> sizes;  // per sample; empty for PCM (constant pcmBlock)
     std::uint64_t samples = 0;
     std::vector<std::uint32_t> keys;  // 0-based sample numbers of key pictures

@@ -21,17 +21,17 @@ void Patch(std::string* s, std::size_t at, std::uint64_t v, int bytes) {
     }
 }
 
-std::string Box(const char* type, const std::string& payload) {
-    std::string b;
-    Put(&b, payload.size() + 8, 4);
-    b.append(type, 4);
-    return b + payload;
+// A box written in place: its size is filled in when it is closed, so nothing is copied.
+std::size_t OpenBox(std::string* out, const char* type, int version = -1) {
+    const std::size_t at = out->size();
+    out->append(4, '\0');
+    out->append(type, 4);
+    if (version >= 0) Put(out, static_cast<std::uint64_t>(version) << 24, 4);
+    return at;
 }
 
-std::string FullBox(const char* type, int version, const std::string& payload) {
-    std::string p;
-    Put(&p, static_cast<std::uint64_t>(version) << 24, 4);
-    return Box(type, p + payload);
+void CloseBox(std::string* out, std::size_t at) {
+    Patch(out, at, out->size() - at, 4);
 }
 
 struct TrackPlan {
@@ -146,134 +146,136 @@ TrackPlan PlanTrack(const MoovPlan& plan, std::size_t i) {
     return tp;
 }
 
-std::string SampleTables(const TrackPlan& tp, std::int64_t shift) {
+void SampleTables(const TrackPlan& tp, std::int64_t shift, std::string* out) {
     const FoundTrack& f = *tp.found;
     const TrackModel& m = *tp.model;
-    std::string out;
-    std::string body;
-    Put(&body, tp.stts.size(), 4);
+    std::size_t box = OpenBox(out, "stts", 0);
+    Put(out, tp.stts.size(), 4);
     for (const auto& [count, delta] : tp.stts) {
-        Put(&body, count, 4);
-        Put(&body, delta, 4);
+        Put(out, count, 4);
+        Put(out, delta, 4);
     }
-    out += FullBox("stts", 0, body);
+    CloseBox(out, box);
     if (!tp.ctts.empty()) {
-        body.clear();
-        Put(&body, tp.ctts.size(), 4);
+        box = OpenBox(out, "ctts", 0);
+        Put(out, tp.ctts.size(), 4);
         for (const auto& [count, offset] : tp.ctts) {
-            Put(&body, count, 4);
-            Put(&body, static_cast<std::uint32_t>(offset), 4);
+            Put(out, count, 4);
+            Put(out, static_cast<std::uint32_t>(offset), 4);
         }
-        out += FullBox("ctts", 0, body);
+        CloseBox(out, box);
     }
     if (m.kind == TrackKind::Video && f.keys.size() != f.samples) {
-        body.clear();
-        Put(&body, f.keys.size(), 4);
-        for (std::uint32_t k : f.keys) Put(&body, k + 1, 4);
-        out += FullBox("stss", 0, body);
+        box = OpenBox(out, "stss", 0);
+        Put(out, f.keys.size(), 4);
+        for (std::uint32_t k : f.keys) Put(out, k + 1, 4);
+        CloseBox(out, box);
     }
-    body.clear();
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> stsc;  // first chunk, samples
+    box = OpenBox(out, "stsc", 0);
+    const std::size_t countAt = out->size();
+    Put(out, 0, 4);
+    std::uint32_t entries = 0, last = 0;
     for (std::size_t c = 0; c < f.chunks.size(); ++c) {
-        if (stsc.empty() || stsc.back().second != f.chunks[c].count) {
-            stsc.emplace_back(static_cast<std::uint32_t>(c + 1), f.chunks[c].count);
-        }
+        if (c > 0 && f.chunks[c].count == last) continue;
+        last = f.chunks[c].count;
+        Put(out, c + 1, 4);
+        Put(out, last, 4);
+        Put(out, 1, 4);
+        ++entries;
     }
-    Put(&body, stsc.size(), 4);
-    for (const auto& [first, count] : stsc) {
-        Put(&body, first, 4);
-        Put(&body, count, 4);
-        Put(&body, 1, 4);
-    }
-    out += FullBox("stsc", 0, body);
-    body.clear();
+    Patch(out, countAt, entries, 4);
+    CloseBox(out, box);
+    box = OpenBox(out, "stsz", 0);
     if (m.kind == TrackKind::Pcm) {
-        Put(&body, m.pcmBlock, 4);
-        Put(&body, f.samples, 4);
+        Put(out, m.pcmBlock, 4);
+        Put(out, f.samples, 4);
     } else {
-        Put(&body, 0, 4);
-        Put(&body, f.sizes.size(), 4);
-        for (std::uint32_t s : f.sizes) Put(&body, s, 4);
+        Put(out, 0, 4);
+        Put(out, f.sizes.size(), 4);
+        for (std::uint32_t size : f.sizes) Put(out, size, 4);
     }
-    out += FullBox("stsz", 0, body);
-    body.clear();
+    CloseBox(out, box);
     bool wide = false;
-    for (const IsoChunk& c : f.chunks) {
+    for (const FoundChunk& c : f.chunks) {
         wide = wide || static_cast<std::uint64_t>(static_cast<std::int64_t>(c.offset) + shift) >
                            0xFFFFFFFFull;
     }
-    Put(&body, f.chunks.size(), 4);
-    for (const IsoChunk& c : f.chunks) {
-        Put(&body, static_cast<std::uint64_t>(static_cast<std::int64_t>(c.offset) + shift),
+    box = OpenBox(out, wide ? "co64" : "stco", 0);
+    Put(out, f.chunks.size(), 4);
+    for (const FoundChunk& c : f.chunks) {
+        Put(out, static_cast<std::uint64_t>(static_cast<std::int64_t>(c.offset) + shift),
             wide ? 8 : 4);
     }
-    out += FullBox(wide ? "co64" : "stco", 0, body);
-    return out;
+    CloseBox(out, box);
 }
 
 // Rebuilds a box of the reference's track: containers walked, headers given the new durations,
 // the sample tables replaced.
-std::string Rewrite(std::string_view box, const TrackPlan& tp, std::uint32_t movieScale,
-                    std::int64_t shift) {
-    if (box.size() < 8) return {};
+void Rewrite(std::string_view box, const TrackPlan& tp, std::int64_t shift, std::string* out) {
+    if (box.size() < 8) return;
     const std::size_t header = Be(box.data(), 4) == 1 ? 16 : 8;
-    if (box.size() < header) return {};
+    if (box.size() < header) return;
     const std::string type(box.substr(4, 4));
     std::string_view payload = box.substr(header);
     if (type == "trak" || type == "mdia" || type == "minf") {
-        std::string children;
-        std::size_t at = 0;
-        while (at + 8 <= payload.size()) {
-            std::uint64_t size = Be(payload.data() + at, 4);
-            if (size == 1 && at + 16 <= payload.size()) size = Be(payload.data() + at + 8, 8);
-            if (size == 0) size = payload.size() - at;
-            if (size < 8 || size > payload.size() - at) break;
-            children +=
-                Rewrite(payload.substr(at, static_cast<std::size_t>(size)), tp, movieScale, shift);
-            at += static_cast<std::size_t>(size);
+        const std::size_t at = OpenBox(out, type.c_str());
+        std::size_t child = 0;
+        while (child + 8 <= payload.size()) {
+            std::uint64_t size = Be(payload.data() + child, 4);
+            if (size == 1 && child + 16 <= payload.size()) size = Be(payload.data() + child + 8, 8);
+            if (size == 0) size = payload.size() - child;
+            if (size < 8 || size > payload.size() - child) break;
+            Rewrite(payload.substr(child, static_cast<std::size_t>(size)), tp, shift, out);
+            child += static_cast<std::size_t>(size);
         }
-        return Box(type.c_str(), children);
+        CloseBox(out, at);
+        return;
     }
     if (type == "edts") {
-        if (tp.edits.empty()) return {};
-        std::string body;
-        Put(&body, tp.edits.size(), 4);
+        if (tp.edits.empty()) return;
+        const std::size_t edts = OpenBox(out, "edts");
+        const std::size_t elst = OpenBox(out, "elst", 1);
+        Put(out, tp.edits.size(), 4);
         for (const IsoEdit& e : tp.edits) {
-            Put(&body, static_cast<std::uint64_t>(e.duration), 8);
-            Put(&body, static_cast<std::uint64_t>(e.mediaTime), 8);
-            Put(&body, e.rate, 4);
+            Put(out, static_cast<std::uint64_t>(e.duration), 8);
+            Put(out, static_cast<std::uint64_t>(e.mediaTime), 8);
+            Put(out, e.rate, 4);
         }
-        return Box("edts", FullBox("elst", 1, body));
+        CloseBox(out, elst);
+        CloseBox(out, edts);
+        return;
     }
     if (type == "stbl") {
-        std::string_view stsd;
-        std::size_t at = 0;
-        while (at + 8 <= payload.size()) {
-            const std::uint64_t size = Be(payload.data() + at, 4);
-            if (size < 8 || size > payload.size() - at) break;
-            if (payload.substr(at + 4, 4) == "stsd")
-                stsd = payload.substr(at, static_cast<std::size_t>(size));
-            at += static_cast<std::size_t>(size);
+        // The sample description exactly as the reference has it, then the new tables.
+        const std::size_t at = OpenBox(out, "stbl");
+        std::size_t child = 0;
+        while (child + 8 <= payload.size()) {
+            const std::uint64_t size = Be(payload.data() + child, 4);
+            if (size < 8 || size > payload.size() - child) break;
+            if (payload.substr(child + 4, 4) == "stsd") {
+                out->append(payload.substr(child, static_cast<std::size_t>(size)));
+            }
+            child += static_cast<std::size_t>(size);
         }
-        return Box("stbl", std::string(stsd) + SampleTables(tp, shift));
+        SampleTables(tp, shift, out);
+        CloseBox(out, at);
+        return;
     }
-    std::string copy(box);
+    const std::size_t at = out->size();
+    out->append(box);
     if (type == "tkhd" && payload.size() >= 32) {
-        const std::uint64_t duration = tp.movieDuration;
         if (payload[0] == 1) {
-            Patch(&copy, header + 28, duration, 8);
+            Patch(out, at + header + 28, tp.movieDuration, 8);
         } else {
-            Patch(&copy, header + 20, std::min<std::uint64_t>(duration, 0xFFFFFFFFu), 4);
+            Patch(out, at + header + 20, std::min<std::uint64_t>(tp.movieDuration, 0xFFFFFFFFu), 4);
         }
     } else if (type == "mdhd" && payload.size() >= 24) {
         if (payload[0] == 1) {
-            if (payload.size() >= 32) Patch(&copy, header + 24, tp.mediaDuration, 8);
+            if (payload.size() >= 32) Patch(out, at + header + 24, tp.mediaDuration, 8);
         } else {
-            Patch(&copy, header + 16, std::min<std::uint64_t>(tp.mediaDuration, 0xFFFFFFFFu), 4);
+            Patch(out, at + header + 16, std::min<std::uint64_t>(tp.mediaDuration, 0xFFFFFFFFu), 4);
         }
     }
-    (void)movieScale;
-    return copy;
 }
 
 std::vector<TrackPlan> Plans(const MoovPlan& plan) {
@@ -309,21 +311,24 @@ std::string BuildMoov(const MoovPlan& plan) {
             Patch(&mvhd, header + 16, std::min<std::uint64_t>(duration, 0xFFFFFFFFu), 4);
         }
     }
-    std::string body = mvhd;
-    for (const TrackPlan& tp : tracks) {
-        body += Rewrite(tp.ref->trak, tp, plan.reference->movieTimescale, plan.shift);
-    }
+    std::string out;
+    const std::size_t moov = OpenBox(&out, "moov");
+    out += mvhd;
+    for (const TrackPlan& tp : tracks) Rewrite(tp.ref->trak, tp, plan.shift, &out);
     if (!plan.comment.empty()) {
-        std::string text;
+        const std::size_t udta = OpenBox(&out, "udta");
+        const std::size_t cmt = OpenBox(&out,
+                                        "\xA9"
+                                        "cmt");
         const std::string c = plan.comment.substr(0, 0xFFFF);
-        Put(&text, c.size(), 2);
-        Put(&text, 0x55C4, 2);  // language "und"
-        text += c;
-        body += Box("udta", Box("\xA9"
-                                "cmt",
-                                text));
+        Put(&out, c.size(), 2);
+        Put(&out, 0x55C4, 2);  // language "und"
+        out += c;
+        CloseBox(&out, cmt);
+        CloseBox(&out, udta);
     }
-    return Box("moov", body);
+    CloseBox(&out, moov);
+    return out;
 }
 
 double RecoveredSeconds(const MoovPlan& plan) {
