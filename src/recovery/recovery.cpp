@@ -488,7 +488,7 @@ RecoveryResult RecoverRecording(const RecoveryRequest& request) {
     MdatWalker walker(ref.models);
     FileWindow window(cut.fd.fd, inPayload, static_cast<std::uint64_t>(cut.top.mdatDataEnd), out.fd,
                       request.progress);
-    const WalkResult walk = walker.Walk(window, inPayload);
+    WalkResult walk = walker.Walk(window, inPayload);
     result.bytesWalked = static_cast<std::int64_t>(window.readAt() - inPayload);
     result.stoppedAt = static_cast<std::int64_t>(walk.stoppedAt);
     result.stopReason = walk.stopReason;
@@ -519,7 +519,9 @@ RecoveryResult RecoverRecording(const RecoveryRequest& request) {
     result.seconds = recovery::RecoveredSeconds(plan);
     plan.creationTime = StartOf(request.cutFile, result.seconds);
     plan.comment = TagOf(Absolute(request.cutFile), cut.size);
-    const std::string moov = recovery::BuildMoov(plan);
+    std::string moov = recovery::BuildMoov(plan);
+    const bool reachedCut = walk.reachedCut;
+    walk = WalkResult{};  // its tables are in moov now; the check below needs room of its own
     std::string mdatHeader;
     const std::uint64_t mdatSize = payload + 8;
     if (mdatSize <= 0xFFFFFFFFull) {
@@ -539,6 +541,7 @@ RecoveryResult RecoverRecording(const RecoveryRequest& request) {
         return Fail(result, std::string("Cannot write the recovered copy (") + std::strerror(code) +
                                 "); nothing was written.");
     }
+    std::string().swap(moov);
     {
         StreamParser check;
         check.SetOption(0);
@@ -565,9 +568,9 @@ RecoveryResult RecoverRecording(const RecoveryRequest& request) {
     }
     result.message = "Recovered " + std::string(seconds) + " s (pictures per camera: " + pictures +
                      "; records: " + std::to_string(result.records) + ") into " + outFile + ".";
-    if (!walk.reachedCut) {
+    if (!reachedCut) {
         result.message += " The media data could not be followed after byte " +
-                          std::to_string(walk.stoppedAt) + " (" + walk.stopReason + ").";
+                          std::to_string(result.stoppedAt) + " (" + result.stopReason + ").";
     }
     return result;
 }
