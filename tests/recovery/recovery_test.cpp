@@ -22,6 +22,12 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+// The HEVC encoder the generator uses keeps a little memory for good when it is closed; none of
+// it is ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libx265.so\n";
+}
+
 namespace nv {
 namespace {
 
