@@ -18,6 +18,7 @@ extern "C" {
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <vector>
 
@@ -35,6 +36,13 @@ namespace fs = std::filesystem;
 
 double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// CPU time of this process so far: steadier than the clock on a busy machine.
+double CpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // What `cat FILE > /dev/null` does: read it through in large blocks.
@@ -121,12 +129,16 @@ int RecoveryCase(const std::vector<std::string>& args) {
     request.cutFile = args[0];
     request.referenceFile = args[1];
     request.outFile = out;
-    double best = 1e9, cat = 1e9, walk = 1e9, catCommand = 1e9;
+    double best = 1e9, cat = 1e9, walk = 1e9, catCommand = 1e9, catCpu = 1e9, walkCpu = 1e9;
     nv::RecoveryResult r;
     for (int i = 0; i < 3; ++i) {
+        double cpu = CpuSeconds();
         cat = std::min(cat, CatSeconds(args[0]));
+        catCpu = std::min(catCpu, CpuSeconds() - cpu);
         catCommand = std::min(catCommand, RunSeconds({"cat", args[0]}));
+        cpu = CpuSeconds();
         walk = std::min(walk, WalkSeconds(args[0], args[1]));
+        walkCpu = std::min(walkCpu, CpuSeconds() - cpu);
         const auto start = std::chrono::steady_clock::now();
         r = nv::RecoverRecording(request);
         best = std::min(best, Seconds(start));
@@ -144,10 +156,12 @@ int RecoveryCase(const std::vector<std::string>& args) {
         "file_bytes=%.0f cat_s=%.3f walk_s=%.3f recover_s=%.3f cat_mb_s=%.1f walk_mb_s=%.1f "
         "recover_mb_s=%.1f\ncat_command_s=%.3f walk_vs_cat=%.2f recover_vs_cat=%.2f "
         "walk_vs_cat_command=%.2f recover_vs_cat_command=%.2f\n"
+        "cat_cpu_s=%.3f walk_cpu_s=%.3f walk_vs_cat_cpu=%.2f\n"
         "cli_peak_kib=%ld cli_idle_peak_kib=%ld recovered_s=%.1f pictures=%d\n",
         bytes, cat, walk, best, bytes / cat / 1e6, bytes / walk / 1e6, bytes / best / 1e6,
-        catCommand, cat / walk, cat / best, catCommand / walk, catCommand / best, peak, idle,
-        r.seconds, r.picturesPerCamera.empty() ? 0 : r.picturesPerCamera[0]);
+        catCommand, cat / walk, cat / best, catCommand / walk, catCommand / best, catCpu, walkCpu,
+        catCpu / walkCpu, peak, idle, r.seconds,
+        r.picturesPerCamera.empty() ? 0 : r.picturesPerCamera[0]);
     return 0;
 }
 

@@ -360,9 +360,12 @@ struct MdatWalker::Decoder {
     AVCodecContext* ctx = nullptr;
     AVPacket* pkt = nullptr;
     AVFrame* frame = nullptr;
-    std::vector<std::uint8_t> buffer;
+    AVBufferRef* input = nullptr;
+    bool dirty = true;
+    std::vector<int> left;  // bytes of the packet left when each frame was decoded
 
     ~Decoder() {
+        av_buffer_unref(&input);
         avcodec_free_context(&ctx);
         av_packet_free(&pkt);
         av_frame_free(&frame);
@@ -391,14 +394,28 @@ struct MdatWalker::Decoder {
              std::vector<std::uint32_t>* sizes) {
         sizes->clear();
         if (n == 0 || n > (16u << 20)) return false;
-        avcodec_flush_buffers(ctx);
-        buffer.assign(data, data + n);
-        buffer.resize(n + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+        // After a failed guess the decoder starts clean; after a good run it goes on as is.
+        if (dirty) avcodec_flush_buffers(ctx);
+        dirty = true;
+        // One input buffer, reused whenever the decoder has let go of it: no copy per run.
+        const std::size_t need = n + AV_INPUT_BUFFER_PADDING_SIZE;
+        if (!input || static_cast<std::size_t>(input->size) < need ||
+            !av_buffer_is_writable(input)) {
+            av_buffer_unref(&input);
+            input = av_buffer_alloc(std::max<std::size_t>(need, 1 << 16));
+            if (!input) return false;
+        }
+        std::memcpy(input->data, data, n);
+        std::memset(input->data + n, 0, AV_INPUT_BUFFER_PADDING_SIZE);
         av_packet_unref(pkt);
-        pkt->data = buffer.data();
+        pkt->buf = av_buffer_ref(input);
+        if (!pkt->buf) return false;
+        pkt->data = input->data;
         pkt->size = static_cast<int>(n);
-        if (avcodec_send_packet(ctx, pkt) < 0) return false;
-        std::vector<int> left;  // bytes of the packet left when each frame was decoded
+        const int sent = avcodec_send_packet(ctx, pkt);
+        av_packet_unref(pkt);
+        if (sent < 0) return false;
+        left.clear();
         int ret = 0;
         for (;;) {
             ret = avcodec_receive_frame(ctx, frame);
@@ -414,6 +431,7 @@ struct MdatWalker::Decoder {
         }
         if (clean) {
             sizes->push_back(static_cast<std::uint32_t>(left.back()));
+            dirty = false;
             return true;
         }
         // A frame failed: drain what the decoder holds, so the next run starts clean.
