@@ -28,6 +28,7 @@ std::uint64_t Be(const char* p, int n) {
 constexpr std::uint32_t kMaxRecordBytes = 1023;
 constexpr std::uint32_t kMaxTextBytes = 4096;
 constexpr std::uint64_t kMaxBoxBytes = 64u << 20;
+constexpr int kMaxSoundGuesses = 64;  // decodings tried for the end of one run of sound
 
 // Bytes of a sound sample entry before its child boxes, by its version.
 std::size_t SoundEntrySkip(std::string_view entry) {
@@ -866,8 +867,10 @@ WalkResult MdatWalker::Walk(ByteWindow& window, std::uint64_t begin, std::uint64
                 }
             } else if (m.kind == TrackKind::Aac && aac_) {
                 bool found = false;
+                // Hostile data could offer a guess at every byte; real runs need a few.
+                int guesses = 0;
                 const std::uint8_t* run = window.Get(p, look);
-                for (std::uint64_t q = p + 2; run && q < bound; ++q) {
+                for (std::uint64_t q = p + 2; run && q < bound && guesses < kMaxSoundGuesses; ++q) {
                     const std::size_t at = static_cast<std::size_t>(q - p);
                     if (!k.MayStartOther(run + at, std::min<std::size_t>(look - at, 16), true))
                         continue;
@@ -875,6 +878,7 @@ WalkResult MdatWalker::Walk(ByteWindow& window, std::uint64_t begin, std::uint64
                     const bool other = k.OtherStartsAt(q, true);
                     run = window.Get(p, look);  // OtherStartsAt may have read on
                     if (!other) continue;
+                    ++guesses;
                     window.Keep(p);
                     const std::uint8_t* data = window.Get(p, static_cast<std::size_t>(q - p));
                     if (data && aac_->Run(data, static_cast<std::size_t>(q - p), false, &sizes)) {
