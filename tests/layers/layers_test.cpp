@@ -16,9 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::set<std::string> kLogic = {"base",          "media",     "annotations",
-                                      "recordings",    "telemetry", "maps",
-                                      "device_config", "report",    "controller"};
+const std::set<std::string> kLogic = {"base",      "media",     "annotations",   "recordings",
+                                      "telemetry", "maps",      "device_config", "report",
+                                      "export",    "controller"};
 
 // What each folder may include besides itself.
 std::map<std::string, std::set<std::string>> AllowedIncludes() {
@@ -31,9 +31,10 @@ std::map<std::string, std::set<std::string>> AllowedIncludes() {
         {"maps", {"base"}},
         {"device_config", {"base"}},
         {"report", {"base", "media", "annotations", "recordings", "telemetry", "maps"}},
+        {"export", {"base", "media", "annotations", "recordings", "telemetry", "maps"}},
         {"controller",
          {"base", "media", "annotations", "recordings", "telemetry", "maps", "device_config",
-          "report"}},
+          "report", "export"}},
         {"skin", {"base"}},
     };
     // Windows: the logic, the skin, and the window folders before them in this order.
