@@ -5,12 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
-
-extern "C" {
-#include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
-}
 
 #include "base/geo_position.h"
 #include "base/regular_file.h"
@@ -138,81 +134,50 @@ YuvMatrix MatrixOf(const AVCodecParameters* p, ClipVideoSettings* settings) {
     return bt709 ? YuvMatrix::Bt709 : YuvMatrix::Bt601;
 }
 
-// Lays the cameras' pictures into the output picture, scaled straight into its planes.
-class Compositor {
-  public:
-    explicit Compositor(const ClipGeometry& geometry) : geometry_(geometry) {
-        scalers_.resize(geometry.cameras.size());
-    }
-    ~Compositor() {
-        for (Scaler& s : scalers_) sws_freeContext(s.sws);
-    }
-
-    // picture null: the cell stays black.
-    bool Draw(std::size_t cell, const AVFrame* picture, PictureSize shown, AVFrame* canvas) {
-        const ClipRect r = FitInto(geometry_.cameras[cell].cell, shown);
-        if (!picture || r.empty()) {
-            FillBlack(canvas, geometry_.cameras[cell].cell);
-            return true;
+// Copies a scaled picture into its place in the output picture.
+void Place(const AVFrame* picture, const ClipRect& r, AVFrame* canvas) {
+    const int w = std::min(r.w, picture->width), h = std::min(r.h, picture->height);
+    for (int plane = 0; plane < 3; ++plane) {
+        const int shift = plane ? 1 : 0;
+        const int bytes = w >> shift;
+        for (int y = 0; y < h >> shift; ++y) {
+            std::memcpy(
+                canvas->data[plane] +
+                    static_cast<std::ptrdiff_t>((r.y >> shift) + y) * canvas->linesize[plane] +
+                    (r.x >> shift),
+                picture->data[plane] + static_cast<std::ptrdiff_t>(y) * picture->linesize[plane],
+                static_cast<std::size_t>(bytes));
         }
-        Scaler& s = scalers_[cell];
-        const auto format = static_cast<AVPixelFormat>(picture->format);
-        s.sws = sws_getCachedContext(s.sws, picture->width, picture->height, format, r.w, r.h,
-                                     AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
-        if (!s.sws) return false;
-        // Full-range pictures whose format does not say so are brought to the limited range.
-        const bool full = picture->color_range == AVCOL_RANGE_JPEG;
-        if (s.sws != s.configured || full != s.full) {
-            const int* table = sws_getCoefficients(SWS_CS_DEFAULT);
-            const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
-            const bool named = d && std::string_view(d->name).substr(0, 4) == "yuvj";
-            if (full && !named)
-                sws_setColorspaceDetails(s.sws, table, 1, table, 0, 0, 1 << 16, 1 << 16);
-            s.configured = s.sws;
-            s.full = full;
-        }
-        std::uint8_t* dst[4] = {
-            canvas->data[0] + static_cast<std::ptrdiff_t>(r.y) * canvas->linesize[0] + r.x,
-            canvas->data[1] + static_cast<std::ptrdiff_t>(r.y / 2) * canvas->linesize[1] + r.x / 2,
-            canvas->data[2] + static_cast<std::ptrdiff_t>(r.y / 2) * canvas->linesize[2] + r.x / 2,
-            nullptr};
-        const int strides[4] = {canvas->linesize[0], canvas->linesize[1], canvas->linesize[2], 0};
-        sws_scale(s.sws, picture->data, picture->linesize, 0, picture->height, dst, strides);
-        return true;
     }
+}
 
-  private:
-    struct Scaler {
-        SwsContext* sws = nullptr;
-        SwsContext* configured = nullptr;
-        bool full = false;
-    };
-    ClipGeometry geometry_;
-    std::vector<Scaler> scalers_;
-};
-
+// The cameras of a piece that the layout shows, each decoding and scaling to its place on a
+// thread of its own.
 struct OpenCamera {
     std::unique_ptr<PictureReader> reader;
-    PictureSize size;
+    ClipRect place;  // where its picture goes in the output
 };
 
-std::vector<OpenCamera> OpenCameras(const Segment& s, std::string* error) {
-    std::vector<OpenCamera> cameras;
-    for (std::size_t i = 0; i < s.cameras.size(); ++i) {
-        OpenCamera c;
+std::vector<OpenCamera> OpenCameras(const Segment& s, const ClipGeometry& geometry,
+                                    std::string* error) {
+    std::vector<OpenCamera> cameras(geometry.cameras.size());
+    for (std::size_t cell = 0; cell < geometry.cameras.size(); ++cell) {
+        const auto channel = static_cast<std::size_t>(geometry.cameras[cell].channel);
+        if (channel >= s.cameras.size()) continue;  // a channel this recording lacks stays black
         std::string why;
-        if (i == 0 || IsRegularFile(s.cameras[i].path)) {
-            c.reader = PictureReader::Open(s.cameras[i].path, s.cameras[i].stream, &why);
-        }
-        if (!c.reader && i == 0) {
+        const CameraSource& source = s.cameras[channel];
+        if (channel > 0 && !IsRegularFile(source.path)) continue;
+        std::unique_ptr<PictureReader> reader =
+            PictureReader::Open(source.path, source.stream, &why);
+        if (!reader) {
+            if (channel > 0) continue;
             *error = why;
             return {};
         }
-        if (c.reader) {
-            c.size = c.reader->DisplaySize();
-            c.reader->Start(s.source.from);
-        }
-        cameras.push_back(std::move(c));
+        const ClipRect place = FitInto(geometry.cameras[cell].cell, reader->DisplaySize());
+        if (place.empty()) continue;
+        reader->Start(s.source.from, {place.w, place.h});
+        cameras[cell] = {std::move(reader), place};
     }
     return cameras;
 }
@@ -239,7 +204,6 @@ class Exporter {
     ClipVideoSettings video_;
     std::optional<ClipSoundSettings> sound_;
     YuvMatrix matrix_ = YuvMatrix::Bt709;
-    std::vector<OpenCamera> firstCameras_;
     std::int64_t frames_ = 0;
     double total_ = 0;
     Clock::time_point started_ = Clock::now();
@@ -270,22 +234,34 @@ bool Exporter::prepare() {
     if (!PlanSegments(r, telemetry, &segments_, &error)) return fail(error);
     for (const Segment& s : segments_) total_ += s.length;
 
-    firstCameras_ = OpenCameras(segments_[0], &error);
-    if (firstCameras_.empty()) return fail(error);
+    // The first piece's cameras give the layout, the frame rate and the colours: a channel
+    // file that cannot be read is left out.
     std::vector<PictureSize> sizes;
-    for (const OpenCamera& c : firstCameras_)
-        sizes.push_back(c.size.w > 0 ? c.size : sizes.empty() ? PictureSize{1280, 720} : sizes[0]);
+    Segment& head = segments_[0];
+    AVRational rate{0, 1};
+    for (std::size_t i = 0; i < head.cameras.size();) {
+        std::string why;
+        const auto reader = PictureReader::Open(head.cameras[i].path, head.cameras[i].stream, &why);
+        if (!reader) {
+            if (i == 0) return fail(why);
+            head.cameras.erase(head.cameras.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        if (i == 0) {
+            rate = reader->FrameRate();
+            matrix_ = MatrixOf(reader->Stream()->codecpar, &video_);
+        }
+        const PictureSize size = reader->DisplaySize();
+        sizes.push_back(size.w > 0 && size.h > 0 ? size : i ? sizes[0] : PictureSize{1280, 720});
+        ++i;
+    }
     geometry_ = PlanGeometry(r.layout, r.size, sizes);
-
-    PictureReader& first = *firstCameras_[0].reader;
-    AVRational rate = first.FrameRate();
     if (rate.num <= 0) rate = {30, 1};
     video_.width = geometry_.width;
     video_.height = geometry_.height;
     video_.frameRate = rate;
     video_.preset = r.preset;
     video_.crf = r.crf;
-    matrix_ = MatrixOf(first.Stream()->codecpar, &video_);
     frames_ = std::max<std::int64_t>(
         1, static_cast<std::int64_t>(std::ceil(total_ * av_q2d(rate) - 0.01)));
 
@@ -386,7 +362,6 @@ bool Exporter::encode() {
     }
 
     ClipOverlay overlay(geometry_, r.overlays, track, r.tileFolder, matrix_);
-    Compositor compositor(geometry_);
     AVFrame* canvas = av_frame_alloc();
     std::unique_ptr<AVFrame, void (*)(AVFrame*)> canvasOwner(canvas,
                                                              [](AVFrame* f) { av_frame_free(&f); });
@@ -397,13 +372,15 @@ bool Exporter::encode() {
     const ClipRect whole{0, 0, geometry_.width, geometry_.height};
 
     std::size_t current = 0;
-    std::vector<OpenCamera> cameras = std::move(firstCameras_);
+    std::vector<OpenCamera> cameras = OpenCameras(segments_[0], geometry_, &error);
+    if (cameras.empty()) return fail(error);
     bool fresh = true;  // the canvas must be painted black all over
     for (std::int64_t k = 0; k < frames_; ++k) {
         const double t = static_cast<double>(k) * video_.frameRate.den / video_.frameRate.num;
         while (current + 1 < segments_.size() && t >= segments_[current + 1].clipStart - 1e-9) {
             ++current;
-            cameras = OpenCameras(segments_[current], &error);
+            cameras.clear();  // their threads end before the next piece's start
+            cameras = OpenCameras(segments_[current], geometry_, &error);
             if (cameras.empty()) return fail(error);
             fresh = true;
         }
@@ -415,12 +392,12 @@ bool Exporter::encode() {
         fresh = false;
         overlay.Clear(canvas);
         for (std::size_t cell = 0; cell < geometry_.cameras.size(); ++cell) {
-            const auto channel = static_cast<std::size_t>(geometry_.cameras[cell].channel);
-            OpenCamera* camera =
-                channel < cameras.size() && cameras[channel].reader ? &cameras[channel] : nullptr;
-            const AVFrame* picture = camera ? camera->reader->PictureAt(at) : nullptr;
-            if (!compositor.Draw(cell, picture, camera ? camera->size : PictureSize{}, canvas)) {
-                return fail("cannot scale the pictures");
+            const AVFrame* picture =
+                cameras[cell].reader ? cameras[cell].reader->PictureAt(at) : nullptr;
+            if (picture) {
+                Place(picture, cameras[cell].place, canvas);
+            } else {
+                FillBlack(canvas, geometry_.cameras[cell].cell);
             }
         }
         if (!overlay.Empty()) {

@@ -1,8 +1,16 @@
 #include "export/clip_reader.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <string_view>
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
 
 #include "media/container.h"
 #include "media/frame_convert.h"
@@ -18,6 +26,9 @@ std::string AvText(int code) {
 
 // Slack for times that land on a picture's start, so rounding never picks its neighbour.
 constexpr double kTimeSlack = 0.0005;
+constexpr int kLargePicture = 1920 * 1088;
+// Pictures a camera decodes ahead of the one shown.
+constexpr std::size_t kAhead = 3;
 
 }  // namespace
 
@@ -54,8 +65,10 @@ bool StreamReader::open(const std::string& path, int stream, AVMediaType type, s
     }
     codec_->pkt_timebase = stream_->time_base;
     if (type == AVMEDIA_TYPE_VIDEO) {
-        // Every camera decodes on threads of its own while this thread lays out and encodes.
-        codec_->thread_count = 0;
+        // Each camera already decodes on a thread of its own; pictures larger than 1080p get a
+        // second one.
+        codec_->thread_count =
+            stream_->codecpar->width * stream_->codecpar->height > kLargePicture ? 2 : 1;
         codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     }
     int opened;
@@ -112,15 +125,20 @@ std::unique_ptr<PictureReader> PictureReader::Open(const std::string& path, int 
                                                    std::string* error) {
     std::unique_ptr<PictureReader> r(new PictureReader);
     if (!r->open(path, stream, AVMEDIA_TYPE_VIDEO, error)) return nullptr;
-    r->current_ = av_frame_alloc();
-    r->next_ = av_frame_alloc();
-    if (!r->current_ || !r->next_) return nullptr;
     return r;
 }
 
 PictureReader::~PictureReader() {
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    for (Decoded& d : queue_) av_frame_free(&d.frame);
+    for (AVFrame*& f : spare_) av_frame_free(&f);
     av_frame_free(&current_);
-    av_frame_free(&next_);
+    sws_freeContext(sws_);
 }
 
 PictureSize PictureReader::DisplaySize() const {
@@ -141,45 +159,146 @@ AVRational PictureReader::FrameRate() const {
     return {0, 1};
 }
 
-bool PictureReader::advance() {
-    av_frame_unref(next_);
-    haveNext_ = false;
-    if (!decode(next_)) return false;
-    std::int64_t ts = next_->best_effort_timestamp;
-    if (ts == AV_NOPTS_VALUE) ts = next_->pts;
-    const double previous = haveCurrent_ ? nextTime_ : 0.0;
-    nextTime_ = ts == AV_NOPTS_VALUE ? previous : seconds(ts);
-    haveNext_ = true;
+bool PictureReader::decodeOne(Decoded* out, double previous) {
+    AVFrame* frame = av_frame_alloc();
+    if (!frame || !decode(frame)) {
+        av_frame_free(&frame);
+        return false;
+    }
+    std::int64_t ts = frame->best_effort_timestamp;
+    if (ts == AV_NOPTS_VALUE) ts = frame->pts;
+    *out = {frame, ts == AV_NOPTS_VALUE ? previous : seconds(ts)};
     return true;
 }
 
-void PictureReader::Start(double at) {
-    av_frame_unref(current_);
-    haveCurrent_ = false;
+void PictureReader::Start(double at, PictureSize size) {
+    if (thread_.joinable()) return;
+    size_ = {std::max(2, size.w & ~1), std::max(2, size.h & ~1)};
+    thread_ = std::thread([this, at] { decodeLoop(at); });
+}
+
+bool PictureReader::scale(Decoded* picture) {
+    const AVFrame* in = picture->frame;
+    const auto format = static_cast<AVPixelFormat>(in->format);
+    {
+        // Never set up while the viewer's converters have some processor features masked.
+        std::lock_guard lock(CodecSetupMutex());
+        sws_ = sws_getCachedContext(sws_, in->width, in->height, format, size_.w, size_.h,
+                                    AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    }
+    if (!sws_) return false;
+    // Full-range pictures whose format does not say so are brought to the limited range (the
+    // "yuvj" formats say so, and swscale sees to them by itself).
+    const bool full = in->color_range == AVCOL_RANGE_JPEG;
+    if (full != swsFullRange_) {
+        const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+        if (d && std::string_view(d->name).substr(0, 4) != "yuvj") {
+            const int* table = sws_getCoefficients(SWS_CS_DEFAULT);
+            sws_setColorspaceDetails(sws_, table, full ? 1 : 0, table, 0, 0, 1 << 16, 1 << 16);
+        }
+        swsFullRange_ = full;
+    }
+    AVFrame* out = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        if (!spare_.empty()) {
+            out = spare_.back();
+            spare_.pop_back();
+        }
+    }
+    if (!out || av_frame_make_writable(out) < 0) {
+        av_frame_free(&out);
+        out = av_frame_alloc();
+        if (!out) return false;
+        out->format = AV_PIX_FMT_YUV420P;
+        out->width = size_.w;
+        out->height = size_.h;
+        if (av_frame_get_buffer(out, 0) < 0) {
+            av_frame_free(&out);
+            return false;
+        }
+    }
+    sws_scale(sws_, in->data, in->linesize, 0, in->height, out->data, out->linesize);
+    av_frame_free(&picture->frame);  // back to the decoder's pool at once
+    picture->frame = out;
+    return true;
+}
+
+void PictureReader::decodeLoop(double at) {
+    pthread_setname_np(pthread_self(), "nv-export-cam");
+    Decoded d;
+    bool have = false;
     // Stepped back until the first picture decoded is not after the in point.
     double back = 0;
-    for (int tries = 0; tries < 8; ++tries) {
+    for (int tries = 0; tries < 8 && !have; ++tries) {
         const double from = std::max(0.0, at - back);
         if (from > 0 || tries > 0) seek(from);
-        if (!advance()) return;
-        if (nextTime_ <= at + kTimeSlack || from <= 0) return;
-        back = back > 0 ? back * 2 : 1.0;
+        if (!decodeOne(&d, 0)) break;
+        if (d.time <= at + kTimeSlack || from <= 0) {
+            have = true;
+        } else {
+            av_frame_free(&d.frame);
+            back = back > 0 ? back * 2 : 1.0;
+        }
     }
+    // Pictures followed by another one still not after the in point are never shown.
+    Decoded next;
+    bool haveNext = have && decodeOne(&next, d.time);
+    while (haveNext && next.time <= at + kTimeSlack) {
+        av_frame_free(&d.frame);
+        d = next;
+        haveNext = decodeOne(&next, d.time);
+    }
+    while (have) {
+        if (!scale(&d)) {
+            av_frame_free(&d.frame);
+            break;
+        }
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return quit_ || queue_.size() < kAhead; });
+        if (quit_) {
+            av_frame_free(&d.frame);
+            break;
+        }
+        queue_.push_back(d);
+        lock.unlock();
+        changed_.notify_all();
+        have = haveNext;
+        if (have) {
+            d = next;
+            haveNext = decodeOne(&next, d.time);
+        }
+    }
+    if (haveNext) av_frame_free(&next.frame);
+    {
+        std::lock_guard lock(mutex_);
+        finished_ = true;
+    }
+    changed_.notify_all();
+}
+
+bool PictureReader::peek() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !queue_.empty() || finished_; });
+    return !queue_.empty();
 }
 
 const AVFrame* PictureReader::PictureAt(double at) {
-    while (haveNext_ && nextTime_ <= at + kTimeSlack) {
-        std::swap(current_, next_);
-        haveCurrent_ = true;
-        const double shown = nextTime_;
-        if (!advance()) {
-            nextTime_ = shown;
-            break;
+    while (peek()) {
+        Decoded next;
+        {
+            std::lock_guard lock(mutex_);
+            // A camera that starts after the in point shows its first picture until then.
+            if (queue_.front().time > at + kTimeSlack && current_) break;
+            next = queue_.front();
+            queue_.pop_front();
+            if (current_) spare_.push_back(current_);
         }
+        changed_.notify_all();
+        current_ = next.frame;
+        if (next.time > at + kTimeSlack) break;
     }
-    if (haveCurrent_) return current_;
-    // A camera that starts after the in point shows its first picture until then.
-    return haveNext_ ? next_ : nullptr;
+    return current_;
 }
 
 // ---- Sound

@@ -1,11 +1,17 @@
 #pragma once
 // Reading one stream of a recording for an export: a camera's pictures by time, or its sound
 // frame by frame. Each reader has its own demuxer that skips the other streams, so the cameras
-// and the sound of one file are read side by side without queues. Decoding runs on the codec's
-// own threads.
+// and the sound of one file are read side by side without packet queues. Each camera decodes on
+// a thread of its own, a few pictures ahead: one decoding thread per camera costs far less
+// memory than a decoder's frame threads, which each hold pictures of their own.
 
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -13,6 +19,8 @@ extern "C" {
 }
 
 #include "export/clip_layout.h"
+
+struct SwsContext;
 
 namespace nv {
 
@@ -56,19 +64,39 @@ class PictureReader : public StreamReader {
     PictureSize DisplaySize() const;
     AVRational FrameRate() const;
 
-    // Reads from the key frame at or before `at` (seconds of the recording): a container whose
-    // seek lands after it is stepped further back. Pictures before `at` are decoded and dropped.
-    void Start(double at);
-    // The picture shown at `at`: the last one starting at or before it. Times only move forward;
-    // past the last picture it stays. Null when the stream gave no picture at all.
+    // Starts decoding on the reader's thread from the key frame at or before `at` (seconds of
+    // the recording): a container whose seek lands after it is stepped further back. Pictures
+    // before `at` are decoded and dropped unseen; the others are scaled on that thread to
+    // `size` in limited-range YUV 4:2:0 (even sizes).
+    void Start(double at, PictureSize size);
+    // The picture shown at `at`, scaled: the last one starting at or before it. Times only move
+    // forward; past the last picture it stays. Null when the stream gave no picture at all.
     const AVFrame* PictureAt(double at);
 
   private:
-    bool advance();  // decodes the next picture into next_
+    struct Decoded {
+        AVFrame* frame = nullptr;
+        double time = 0;
+    };
+    void decodeLoop(double start);
+    // Decodes the next picture; false at the end.
+    bool decodeOne(Decoded* out, double previous);
+    // The picture scaled, in place of the decoded one; false when it cannot be.
+    bool scale(Decoded* picture);
+    // Waits for the next picture; false when there is none any more.
+    bool peek();
+
+    PictureSize size_;
+    SwsContext* sws_ = nullptr;
+    bool swsFullRange_ = false;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Decoded> queue_;
+    std::vector<AVFrame*> spare_;  // scaled pictures shown and given back, to be written again
+    bool finished_ = false;        // the thread has put its last picture
+    bool quit_ = false;
     AVFrame* current_ = nullptr;
-    AVFrame* next_ = nullptr;
-    bool haveCurrent_ = false, haveNext_ = false;
-    double nextTime_ = 0;
 };
 
 class SoundReader : public StreamReader {
