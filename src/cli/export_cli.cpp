@@ -219,12 +219,24 @@ int ExportCommand(const nv::cli::Args& args) {
 
 }  // namespace
 
-NV_CLI_COMMAND("export",
-               "FILE|--trip ROOT FIRST --from S --to S --out OUT.mp4 "
-               "[--layout front|rear|side|pip|grid] [--size source|1080|720] "
-               "[--overlay time,speed,position,g,map|none] [--no-sound] [--tiles DIR] "
-               "[--clock-offset S] [--preset P] [--crf N]",
-               "a clip as MP4 (H.264, AAC): seconds of a recording, or of a trip from the "
-               "recording FIRST under ROOT, cameras laid out, telemetry drawn in; progress on "
-               "stderr",
-               25, ExportCommand);
+NV_CLI_COMMAND_WITH_OPTIONS(
+    "export", "FILE --from S --to S --out OUT [...]",
+    "a clip of a recording or of a trip as MP4 (H.264, AAC), cameras laid out, telemetry drawn in",
+    25, ExportCommand,
+    "  FILE                 a recording, or one channel file of another camera's recording\n"
+    "  --trip ROOT FIRST    instead of FILE: the trip that starts with recording FIRST (its base\n"
+    "                       name) under ROOT, running on through the recordings that follow\n"
+    "                       within 10 s of each other's end\n"
+    "  --from S, --to S     the in and out points, seconds of the recording or of the trip\n"
+    "  --out OUT            the clip; written under a temporary name and renamed when complete,\n"
+    "                       never inside the recordings' folder\n"
+    "  --layout L           front, rear, side (default), pip (camera 2 inset at the top right)\n"
+    "                       or grid (up to four channels)\n"
+    "  --size S             source, 1080 (default) or 720\n"
+    "  --overlay LIST       time,speed,position,g,map (default all) or none\n"
+    "  --no-sound           leave the sound out\n"
+    "  --tiles DIR          map tiles DIR/z/x/y.png under the route map (none: a plain map)\n"
+    "  --clock-offset S     seconds added to the camera's clock\n"
+    "  --preset P, --crf N  x264 preset (default veryfast) and quality (default 20)\n"
+    "Progress goes to stderr; the status is 0 only when the clip is complete. Ctrl-C stops\n"
+    "the export and leaves no file.\n");

@@ -19,22 +19,16 @@ void printHelp(std::FILE* out) {
                  "usage: nuvoviewer-cli COMMAND [ARGS...]\n"
                  "       nuvoviewer-cli --help | --version\n\n"
                  "Commands:\n");
-    // A command with many options has its summary on a line of its own, so the others keep
-    // theirs beside them.
-    constexpr std::size_t kWidest = 44;
     std::size_t width = 0;
     for (const auto& c : nv::cli::commands()) {
-        const std::size_t head = std::strlen(c.name) + 1 + std::strlen(c.usage);
-        if (head <= kWidest) width = std::max(width, head);
+        width = std::max(width, std::strlen(c.name) + 1 + std::strlen(c.usage));
     }
     for (const auto& c : nv::cli::commands()) {
         std::string head = std::string(c.name) + " " + c.usage;
-        if (head.size() > kWidest) {
-            std::fprintf(out, "  %s\n  %-*s  %s\n", head.c_str(), static_cast<int>(width), "",
-                         c.summary);
-        } else {
-            std::fprintf(out, "  %-*s  %s\n", static_cast<int>(width), head.c_str(), c.summary);
-        }
+        std::fprintf(out, "  %-*s  %s\n", static_cast<int>(width), head.c_str(), c.summary);
+    }
+    for (const auto& c : nv::cli::commands()) {
+        if (c.options) std::fprintf(out, "\nOptions of %s:\n%s", c.name, c.options);
     }
     std::fprintf(out,
                  "\nOutput is UTF-8 on stdout; errors go to stderr with a non-zero status.\n"
