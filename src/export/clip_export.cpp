@@ -458,6 +458,10 @@ void ExportJob::SetProgressListener(std::function<void(const ExportProgress&)> l
     listener_ = std::move(listener);
 }
 
+void ExportJob::SetFinishedListener(std::function<void(const ExportResult&)> listener) {
+    finishedListener_ = std::move(listener);
+}
+
 void ExportJob::run() {
     ExportRequest request = request_;
     const auto callerProgress = request_.progress;
@@ -480,6 +484,7 @@ void ExportJob::run() {
         result_ = result;
     }
     finished_ = true;
+    if (finishedListener_) finishedListener_(result);
 }
 
 ExportProgress ExportJob::Progress() const {

@@ -31,6 +31,8 @@ class ExportJob : public QRunnable {
     // Called on the worker thread after each progress step; hand it over to the window thread
     // (a queued signal, QMetaObject::invokeMethod).
     void SetProgressListener(std::function<void(const ExportProgress&)> listener);
+    // Called on the worker thread once the export has ended, however it ended.
+    void SetFinishedListener(std::function<void(const ExportResult&)> listener);
 
     void run() override;
 
@@ -46,6 +48,7 @@ class ExportJob : public QRunnable {
   private:
     ExportRequest request_;
     std::function<void(const ExportProgress&)> listener_;
+    std::function<void(const ExportResult&)> finishedListener_;
     std::atomic<bool> cancel_{false};
     std::atomic<bool> finished_{false};
     mutable std::mutex mutex_;

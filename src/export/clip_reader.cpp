@@ -27,8 +27,8 @@ std::string AvText(int code) {
 // Slack for times that land on a picture's start, so rounding never picks its neighbour.
 constexpr double kTimeSlack = 0.0005;
 constexpr int kLargePicture = 1920 * 1088;
-// Pictures a camera decodes ahead of the one shown.
-constexpr std::size_t kAhead = 3;
+// Pictures a camera decodes and scales ahead of the one shown (at their small output size).
+constexpr std::size_t kAhead = 4;
 
 }  // namespace
 

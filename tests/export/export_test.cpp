@@ -353,7 +353,14 @@ TEST(ExportSafety, AJobReportsItsProgressToTheEnd) {
     ExportJob job(Request({src.first}, 0, 2, out / "job.mp4"));
     std::vector<ExportProgress> seen;
     job.SetProgressListener([&seen](const ExportProgress& p) { seen.push_back(p); });
+    int finished = 0;
+    job.SetFinishedListener([&](const ExportResult& r) {
+        ++finished;
+        EXPECT_TRUE(r.ok);
+        EXPECT_TRUE(job.Finished());
+    });
     job.run();
+    EXPECT_EQ(finished, 1);
     ASSERT_TRUE(job.Result().ok) << job.Result().error;
     ASSERT_FALSE(seen.empty());
     EXPECT_DOUBLE_EQ(seen.back().doneSec, 2.0);
