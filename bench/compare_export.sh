@@ -58,8 +58,14 @@ echo "ours:   ${ours_cmd[*]}"
 : >"$state/ffmpeg.rows"
 : >"$state/ours.rows"
 for i in $(seq "$runs"); do
-    f=$(measure "${ffmpeg_cmd[@]}")
-    o=$(measure "${ours_cmd[@]}")
+    # Each goes first every other run, so a change of load does not favour one of them.
+    if [ $((i % 2)) -eq 1 ]; then
+        f=$(measure "${ffmpeg_cmd[@]}")
+        o=$(measure "${ours_cmd[@]}")
+    else
+        o=$(measure "${ours_cmd[@]}")
+        f=$(measure "${ffmpeg_cmd[@]}")
+    fi
     read -r fw fk fc <<<"$f"
     read -r ow ok oc <<<"$o"
     echo "run $i: ffmpeg ${fw} s (cpu ${fc} s) ${fk} KB; ours ${ow} s (cpu ${oc} s) ${ok} KB"

@@ -149,9 +149,11 @@ bool ClipWriter::Open(const std::string& path, const ClipVideoSettings& video,
     video_->color_trc = video.transfer;
     video_->color_range = AVCOL_RANGE_MPEG;
     // One encoding thread per core (x264 itself would take half as many again, each holding
-    // pictures of its own). On two cores or fewer the lookahead thread hands over through a
-    // buffer of one picture instead of threads + B-frames: at 1080p each picture it holds costs
-    // 6 MB, and the encoded bits do not depend on that buffer.
+    // pictures of its own). On two cores or fewer the lookahead, about a third of the work at
+    // "veryfast" and otherwise one thread's alone, is split over two threads (its decisions move
+    // very little: 0.2 % in size and the same PSNR on the benchmark's recording), and it hands
+    // over through a buffer of one picture instead of threads + B-frames (at 1080p each picture
+    // it holds costs 6 MB; the encoded bits do not depend on that buffer).
     const int cores = std::clamp(av_cpu_count(), 1, 16);
     video_->thread_count = cores;
     if (globalHeader) video_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -159,7 +161,8 @@ bool ClipWriter::Open(const std::string& path, const ClipVideoSettings& video,
     av_dict_set(&options, "preset", video.preset.c_str(), 0);
     av_dict_set(&options, "crf", std::to_string(video.crf).c_str(), 0);
     // No statistics on stderr.
-    av_dict_set(&options, "x264-params", cores <= 2 ? "log=-1:sync-lookahead=1" : "log=-1", 0);
+    av_dict_set(&options, "x264-params",
+                cores <= 2 ? "log=-1:sync-lookahead=1:lookahead-threads=2" : "log=-1", 0);
     int ret = avcodec_open2(video_, x264, &options);
     av_dict_free(&options);
     if (ret < 0) return fail("cannot open the H.264 encoder: " + AvText(ret));
