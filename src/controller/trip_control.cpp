@@ -7,6 +7,7 @@
 #include "base/ui_text.h"
 #include "controller/playback_controller.h"
 #include "media/stream_parser.h"
+#include "recovery/recovery.h"
 #include "telemetry/foreign_telemetry.h"
 
 namespace nv {
@@ -84,6 +85,20 @@ void PlaybackController::BuildTrips() {
     LengthCache cache(readOnly() ? std::string() : lengthCacheFile_);
     trips_.Build(root_, catalogue_, options, edits, {}, &cache);
     cache.Save();
+    // A file cut short has no length of its own: a copy recovered before gives it one.
+    bool lengthened = false;
+    for (int i = 0; i < int(trips_.inputs().size()); ++i) {
+        const TripInput& in = trips_.inputs()[size_t(i)];
+        if (in.durationSec > 0) continue;
+        const std::string copy = RecoveredCopyOf(in.path);
+        if (copy.empty()) continue;
+        copies_[in.path] = copy;
+        if (const auto length = RecordingLengthSec(copy)) {
+            trips_.SetCopy(i, copy, *length);
+            lengthened = true;
+        }
+    }
+    if (lengthened) trips_.Regroup(edits);
     tripFolded_.assign(trips_.trips().size(), 1);
     tripFacts_.assign(trips_.trips().size(), {});
     factsRead_ = false;
@@ -234,6 +249,31 @@ bool PlaybackController::MergeTripWithNext(int row) {
 // ---- Playing a trip
 
 void PlaybackController::OpenTrip(int trip, int fromEntry, int row) {
+    // A recording of the trip that was cut short plays from a recovered copy, made now if the
+    // user wants: its length then places it in the trip.
+    if (fromEntry >= 0 && !reopening_) {
+        const int member = trips_.InputOfEntry(fromEntry);
+        const std::string path = RecordingPath(root_, catalogue_[size_t(fromEntry)]);
+        if (member >= 0 && trips_.inputs()[size_t(member)].durationSec <= 0 &&
+            DetectCut(path) != CutKind::NotCut) {
+            currentEntry_ = fromEntry;
+            currentRow_ = row;
+            if (TakeRecoveredCopies()) {
+                const auto it = copies_.find(path);
+                const std::string copy = it == copies_.end() ? path : it->second;
+                if (const auto length = RecordingLengthSec(copy)) {
+                    trips_.SetCopy(member, copy, *length);
+                    trips_.Regroup(tripEditsFile_.empty() ? TripEdits{}
+                                                          : TripEditStore(tripEditsFile_).Load());
+                    trip = trips_.TripOfEntry(fromEntry);
+                    tripFolded_.resize(trips_.trips().size(), 1);
+                    tripFacts_.resize(trips_.trips().size());
+                }
+            }
+            currentEntry_ = -1;
+            currentRow_ = -1;
+        }
+    }
     const std::vector<TripPart> parts = trips_.Plan(trip);
     SetControlMode(ControlMode::kListed);
     view_.EnableListWindow(false);

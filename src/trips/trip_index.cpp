@@ -170,6 +170,12 @@ void TripIndex::Regroup(const TripEdits& edits) {
     }
 }
 
+void TripIndex::SetCopy(int input, const std::string& path, double seconds) {
+    if (input < 0 || input >= int(inputs_.size())) return;
+    inputs_[size_t(input)].path = path;
+    inputs_[size_t(input)].durationSec = seconds;
+}
+
 int TripIndex::InputOfEntry(int entry) const {
     return entry >= 0 && entry < int(inputOfEntry_.size()) ? inputOfEntry_[size_t(entry)] : -1;
 }

@@ -73,6 +73,9 @@ class TripIndex {
                LengthCache* cache = nullptr);
     // Regroups with other choices, keeping the lengths read.
     void Regroup(const TripEdits& edits);
+    // A recording read from another file (a recovered copy of a file cut short) and the length
+    // learnt from it; regroup after.
+    void SetCopy(int input, const std::string& path, double seconds);
 
     const std::vector<TripInput>& inputs() const { return inputs_; }
     const std::vector<Trip>& trips() const { return trips_; }
