@@ -65,7 +65,7 @@ struct FoundChunk {
 
 struct FoundTrack {
     std::vector<FoundChunk> chunks;
-    std::uint64_t chunkEnd = 0;  // where the last chunk's bytes end
+    std::uint64_t chunkEnd = 0;        // where the last chunk's bytes end
     std::vector<std::uint32_t> sizes;  // per sample; empty for PCM (constant pcmBlock)
     std::uint64_t samples = 0;
     std::vector<std::uint32_t> keys;  // 0-based sample numbers of key pictures

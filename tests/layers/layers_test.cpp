@@ -16,10 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::set<std::string> kLogic = {"base",      "media",     "annotations",   "recordings",
-                                      "telemetry", "maps",      "device_config", "report",
-                                      "trips",     "recovery",  "export",
-                                      "controller"};
+const std::set<std::string> kLogic = {"base",      "media",    "annotations",   "recordings",
+                                      "telemetry", "maps",     "device_config", "report",
+                                      "trips",     "recovery", "export",        "controller"};
 
 // What each folder may include besides itself.
 std::map<std::string, std::set<std::string>> AllowedIncludes() {

@@ -73,11 +73,11 @@ class CRecListDlg : public QWidget {
 
   signals:
     void rowSelected(int row);
-    void rowActivated(int row);   // double click
-    void enterPressed(int row);   // Enter on a row with text
-    void playPauseKey();          // Space
-    void escapeKey();             // Esc
-    void mirrorKey(int camera);   // "1", "2"
+    void rowActivated(int row);  // double click
+    void enterPressed(int row);  // Enter on a row with text
+    void playPauseKey();         // Space
+    void escapeKey();            // Esc
+    void mirrorKey(int camera);  // "1", "2"
     void foldRequested(int row);
     // N or Shift+N: the next or previous incident, whatever row has the focus.
     void incidentKey(bool previous);  // a trip row's triangle clicked, or Left / Right on it
