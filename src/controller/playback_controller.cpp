@@ -51,16 +51,6 @@ std::string MinSec(int a, int b) {
     return text;
 }
 
-std::string Clock(int s) {
-    char text[32];
-    if (s >= 3600) {
-        std::snprintf(text, sizeof text, "%d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
-    } else {
-        std::snprintf(text, sizeof text, "%02d:%02d", s / 60, s % 60);
-    }
-    return text;
-}
-
 int SecondsOf(std::int64_t position) {
     return int(position / 10000 / 1000);
 }
@@ -277,13 +267,7 @@ void PlaybackController::Pause() {
 
 void PlaybackController::Stop() {
     Pause();
-    mainEngine_.Stop();
-    mainEngine_.Close();
-    if (fullEngine_ && view_.FullScreenExists()) {
-        view_.HideFullScreen();
-        fullEngine_->Stop();
-        fullEngine_->Close();
-    }
+    CloseEngines();
     view_.SetLabel(Label::kPosition, MinSec(0, std::max(durationSec_, 0)));
     view_.SetLabel(Label::kSpeed, "0 km/h");
     SetGauge(0);
@@ -291,6 +275,26 @@ void PlaybackController::Stop() {
     seekThumbX_ = 0;
     view_.SetSliderValue(kIdSeekBar, 0);
     if (!routeTelemetry().positions.empty()) MapMove(0);
+}
+
+std::string ClockText(int s) {
+    char text[32];
+    if (s >= 3600) {
+        std::snprintf(text, sizeof text, "%d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
+    } else {
+        std::snprintf(text, sizeof text, "%02d:%02d", s / 60, s % 60);
+    }
+    return text;
+}
+
+void PlaybackController::CloseEngines() {
+    mainEngine_.Stop();
+    mainEngine_.Close();
+    if (fullEngine_ && view_.FullScreenExists()) {
+        view_.HideFullScreen();
+        fullEngine_->Stop();
+        fullEngine_->Close();
+    }
 }
 
 void PlaybackController::Suspend() {
@@ -673,13 +677,7 @@ void PlaybackController::OpenRow(int row) {
     } else {
         // Nothing of the recording before may go on playing, in either engine: a failed open
         // leaves nothing to play, to show in full screen or to move on from.
-        mainEngine_.Stop();
-        mainEngine_.Close();
-        if (fullEngine_ && view_.FullScreenExists()) {
-            view_.HideFullScreen();
-            fullEngine_->Stop();
-            fullEngine_->Close();
-        }
+        CloseEngines();
         // The busy cursor ends before the box is shown.
         view_.SetWaitCursor(false);
         OpenFailed();
@@ -803,13 +801,7 @@ void PlaybackController::NextFile(bool previous) {
         NextTripFile(previous);
         return;
     }
-    mainEngine_.Stop();
-    mainEngine_.Close();
-    if (fullEngine_ && view_.FullScreenExists()) {
-        view_.HideFullScreen();
-        fullEngine_->Stop();
-        fullEngine_->Close();
-    }
+    CloseEngines();
     const int rows = int(rowMap_.size());
     if (previous && rows > 0 && currentRow_ - 1 >= 0) {
         const int row = currentRow_ - 1;
@@ -1210,7 +1202,7 @@ void PlaybackController::SliderPressed(int id) {
         const auto& tl = Timeline();
         seekThumbX_ = s < int(tl.size()) ? tl[size_t(s)] : 0;
         view_.StartTimer(kTimerSliders);
-        view_.ShowTip(Tip::kPosition, Clock(s));
+        view_.ShowTip(Tip::kPosition, ClockText(s));
         return;
     }
     if (id == kIdVolume || id == kIdBrightness) {
@@ -1229,7 +1221,7 @@ void PlaybackController::SliderDragged(int id) {
         const int s = SeekTargetFor(b);
         seekTargetSec_ = s;
         if (cursor && InsideWindow(*cursor)) {
-            view_.ShowTip(Tip::kPosition, Clock(s));
+            view_.ShowTip(Tip::kPosition, ClockText(s));
         } else {
             view_.HideTip(Tip::kPosition);
         }

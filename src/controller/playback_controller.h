@@ -61,6 +61,9 @@ struct ClientPoint {
 inline constexpr const char* kDefaultLatitude = "37.5016902";
 inline constexpr const char* kDefaultLongitude = "126.789332";
 
+// "mm:ss", or "h:mm:ss" from an hour on: a second of the seek bar's tips and incident marks.
+std::string ClockText(int second);
+
 // What the controller needs of the windows.
 class IControllerView {
   public:
@@ -348,6 +351,8 @@ class PlaybackController {
     void ApplyBrightness();
     void SetGauge(int k);
     void SetPositionLabel(int second);
+    // Stops and closes both engines, hiding the full-screen window.
+    void CloseEngines();
     int OpenRecording();
     void ShowTripSummary();
     void OpenFailed();

@@ -33,16 +33,6 @@ int IncidentTextRow(IncidentKind kind) {
     return kTextIncidentEvent;
 }
 
-std::string ClockText(int s) {
-    char text[32];
-    if (s >= 3600) {
-        std::snprintf(text, sizeof text, "%d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
-    } else {
-        std::snprintf(text, sizeof text, "%02d:%02d", s / 60, s % 60);
-    }
-    return text;
-}
-
 }  // namespace
 
 // ---- The list
@@ -288,13 +278,7 @@ void PlaybackController::OpenTrip(int trip, int fromEntry, int row) {
         return engine.OpenSequence(sequence);
     });
     if (!opened) {
-        mainEngine_.Stop();
-        mainEngine_.Close();
-        if (fullEngine_ && view_.FullScreenExists()) {
-            view_.HideFullScreen();
-            fullEngine_->Stop();
-            fullEngine_->Close();
-        }
+        CloseEngines();
         view_.SetWaitCursor(false);
         currentRow_ = row;
         currentEntry_ = fromEntry >= 0   ? fromEntry
@@ -465,13 +449,7 @@ void PlaybackController::NextTripFile(bool previous) {
         OpenTrip(next, -1, row);
         return;
     }
-    mainEngine_.Stop();
-    mainEngine_.Close();
-    if (fullEngine_ && view_.FullScreenExists()) {
-        view_.HideFullScreen();
-        fullEngine_->Stop();
-        fullEngine_->Close();
-    }
+    CloseEngines();
     SetControlMode(ControlMode::kListed);
     view_.SelectListRow(-1);
     if (!rowMap_.empty()) view_.SetRowData(currentRow_, 0);
