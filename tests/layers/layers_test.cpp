@@ -16,9 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::set<std::string> kLogic = {"base",      "media",     "annotations",   "recordings",
-                                      "telemetry", "maps",      "device_config", "report",
-                                      "trips",     "controller"};
+const std::set<std::string> kLogic = {"base",      "media",    "annotations",   "recordings",
+                                      "telemetry", "maps",     "device_config", "report",
+                                      "trips",     "evidence", "controller"};
 
 // What each folder may include besides itself.
 std::map<std::string, std::set<std::string>> AllowedIncludes() {
@@ -32,6 +32,8 @@ std::map<std::string, std::set<std::string>> AllowedIncludes() {
         {"device_config", {"base"}},
         {"report", {"base", "media", "annotations", "recordings", "telemetry", "maps"}},
         {"trips", {"base", "media", "annotations", "recordings", "telemetry"}},
+        {"evidence",
+         {"base", "media", "annotations", "recordings", "telemetry", "device_config", "trips"}},
         {"controller",
          {"base", "media", "annotations", "recordings", "telemetry", "maps", "device_config",
           "report", "trips"}},
