@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -136,6 +135,7 @@ void BM_EvidenceCopyAndHash(benchmark::State& state) {
         state.PauseTiming();
         fs::remove_all(Destination());
         fs::create_directories(Destination() / "NORMAL");
+        Spawn({"sync"});
         const std::int64_t before = BytesRead();
         state.ResumeTiming();
         for (const std::string& rel : card.files) {
@@ -151,7 +151,9 @@ void BM_EvidenceCopyAndHash(benchmark::State& state) {
 }
 BENCHMARK(BM_EvidenceCopyAndHash)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
-void BM_CpThenSha256sum(benchmark::State& state) {
+// cp, then sha256sum of the copies; with sync, the copies written to the disk in between, as
+// the package does before it says it is complete.
+void CpThenSha256sum(benchmark::State& state, bool sync) {
     const BenchCard& card = Card();
     if (!card.ok) return state.SkipWithError("no card");
     Warm(card);
@@ -161,16 +163,24 @@ void BM_CpThenSha256sum(benchmark::State& state) {
         state.PauseTiming();
         fs::remove_all(Destination());
         fs::create_directories(Destination());
+        Spawn({"sync"});
         state.ResumeTiming();
         if (Spawn({"cp", "-r", card.root + "NORMAL", (Destination() / "NORMAL").string()}) != 0 ||
-            Spawn(sum) != 0) {
-            state.SkipWithError("cp or sha256sum failed");
+            (sync && Spawn({"sync", "-f", Destination().string()}) != 0) || Spawn(sum) != 0) {
+            state.SkipWithError("cp, sync or sha256sum failed");
         }
     }
     fs::remove_all(Destination());
     state.SetBytesProcessed(state.iterations() * card.bytes);
 }
+void BM_CpThenSha256sum(benchmark::State& state) {
+    CpThenSha256sum(state, false);
+}
 BENCHMARK(BM_CpThenSha256sum)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+void BM_CpSyncThenSha256sum(benchmark::State& state) {
+    CpThenSha256sum(state, true);
+}
+BENCHMARK(BM_CpSyncThenSha256sum)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 // The whole package of the trip: copies, report (telemetry of every copy), manifest, checksums,
 // and the file system synced at the end.
@@ -180,10 +190,10 @@ void BM_EvidencePackageWholeTrip(benchmark::State& state) {
     static int argc = 1;
     static char name[] = "nuvoviewer-bench";
     static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QGuiApplication> app;
     if (!QCoreApplication::instance()) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(argc, argv);
+        // Kept to the end of the process: destroyed among the statics it outlives Qt's own.
+        new QGuiApplication(argc, argv);
     }
     Warm(card);
     std::string error;
@@ -200,6 +210,7 @@ void BM_EvidencePackageWholeTrip(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(Destination());
+        Spawn({"sync"});
         state.ResumeTiming();
         const nv::EvidenceResult result = nv::MakeEvidencePackage(request);
         if (!result.complete) state.SkipWithError(result.message.c_str());

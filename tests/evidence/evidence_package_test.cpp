@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "device_config/device_settings.h"
 #include "evidence/card_snapshot.h"
@@ -243,7 +244,9 @@ TEST_F(EvidencePackage, VerifyFindsAChangedByteAMissingFileAndAnExtraOne) {
     EXPECT_EQ(VerifyPackage(pkg).badLines.size(), 2u);
 }
 
-TEST_F(EvidencePackage, LinksAndFifosOnTheCardAreSkipped) {
+// A link or FIFO under a sidecar's or the configuration's name is skipped with a note and never
+// opened; a name with a backslash and a line feed is copied and listed as coreutils escapes it.
+TEST_F(EvidencePackage, LinksFifosAndOddNamesOnTheCard) {
     TempDir card;
     recgen::RecordingSpec spec;
     spec.durationMs = 2000;
@@ -255,13 +258,19 @@ TEST_F(EvidencePackage, LinksAndFifosOnTheCardAreSkipped) {
     fs::create_symlink(out / "secret", card / "NORMAL/20261214_090000_I1.gps");
     ASSERT_EQ(::mkfifo((card / "NORMAL/info").c_str(), 0644), 0);
     ASSERT_EQ(::mkfifo((card / "setup.cfg").c_str(), 0644), 0);
+    const std::string odd = "NORMAL/20261214_090000_I1 \\odd\nname.nmea";
+    WriteFile(card / odd, "$GPRMC,not a fix\n");
     const auto before = Snapshot(card.path());
 
     const EvidenceResult result =
         MakeEvidencePackage(RequestFor(card / "NORMAL/20261214_090000_I1.mp4"));
     ASSERT_TRUE(result.complete) << result.message;
     EXPECT_EQ(FilesUnder(result.folder + "/originals"),
-              std::set<std::string>{"NORMAL/20261214_090000_I1.mp4"});
+              (std::set<std::string>{"NORMAL/20261214_090000_I1.mp4", odd}));
+    EXPECT_NE(ReadFile(result.folder + "/SHA256SUMS")
+                  .find("  originals/NORMAL/20261214_090000_I1 \\\\odd\\nname.nmea\n"),
+              std::string::npos);
+    EXPECT_TRUE(VerifyPackage(result.folder).ok);
     const QJsonArray skipped = Manifest(result.folder)["not_copied"].toArray();
     EXPECT_EQ(skipped.size(), 3);
     EXPECT_NE(result.message.find("not copied"), std::string::npos);
@@ -341,7 +350,9 @@ TEST_F(EvidencePackage, FramesAddedAsWorkingCopiesAndTheClip) {
     EvidenceRequest r = RequestFor(Card("trip/NORMAL/20261214_080006_I1.mp4"));
     r.beforeMinutes = r.afterMinutes = 0;
     r.extraDerived = {out / "frames/20261214_080006_front.jpg"};
-    const EvidenceResult result = MakeEvidencePackage(r);
+    // On a worker thread, as the viewer makes it.
+    EvidenceResult result;
+    std::thread([&] { result = MakeEvidencePackage(r); }).join();
     ASSERT_TRUE(result.complete) << result.message;
     EXPECT_EQ(ReadFile(result.folder + "/derived/20261214_080006_front-working-copy.jpg"),
               "\xff\xd8 a frame");
