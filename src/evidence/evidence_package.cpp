@@ -209,7 +209,8 @@ class PackageWriter {
     bool AddDerived(const std::vector<int>& entries, std::string* reason);
     EvidenceReport BuildReport(const std::vector<int>& entries);
     QJsonObject Manifest(bool complete, const std::string& reason) const;
-    bool WriteManifest(bool complete, const std::string& reason, std::string* error);
+    bool WriteManifest(bool complete, const std::string& reason, std::string* error,
+                       bool* full = nullptr);
     bool Record(const std::string& rel, const std::string& bytes, std::string* reason);
 
     const EvidenceRequest& r_;
@@ -342,9 +343,10 @@ QJsonObject PackageWriter::Manifest(bool complete, const std::string& reason) co
     return m;
 }
 
-bool PackageWriter::WriteManifest(bool complete, const std::string& reason, std::string* error) {
+bool PackageWriter::WriteManifest(bool complete, const std::string& reason, std::string* error,
+                                  bool* full) {
     manifestBytes_ = QJsonDocument(Manifest(complete, reason)).toJson().toStdString();
-    return WriteFileBytes(out_ + "/" + kManifestFileName, manifestBytes_, true, error, nullptr);
+    return WriteFileBytes(out_ + "/" + kManifestFileName, manifestBytes_, true, error, full);
 }
 
 EvidenceResult PackageWriter::Abandon(std::string reason) {
@@ -669,14 +671,22 @@ EvidenceResult PackageWriter::Run() {
     if (Cancelled()) return Abandon("cancelled");
 
     std::string reason;
-    if (!CopyOriginals(sources, &reason)) return Abandon(reason);
+    if (!CopyOriginals(sources, &reason)) {
+        if (reason != "cancelled" && IsRecordingsRootGone(root_)) {
+            reason = "the card was taken out: " + reason;
+        }
+        return Abandon(reason);
+    }
     if (IsRecordingsRootGone(root_)) return Abandon("the card was taken out");
     if (!AddDerived(entries_, &reason)) return Abandon(reason);
     if (Cancelled()) return Abandon("cancelled");
 
     // The manifest, then the checksums of everything with the manifest's own; written last, so
     // only a finished package has them.
-    if (!WriteManifest(true, {}, &error)) return Abandon(error);
+    bool full = false;
+    if (!WriteManifest(true, {}, &error, &full)) {
+        return Abandon(full ? "the destination is full: " + error : error);
+    }
     std::string sums;
     EvidenceResult result;
     for (const PackedFile& f : files_) {
@@ -685,7 +695,6 @@ EvidenceResult PackageWriter::Run() {
     }
     sums += ChecksumLine(HashOf(manifestBytes_), kManifestFileName);
     result.bytes += std::int64_t(manifestBytes_.size());
-    bool full = false;
     if (!WriteFileBytes(out_ + "/" + kChecksumsFileName, sums, true, &error, &full)) {
         return Abandon(full ? "the destination is full: " + error : error);
     }

@@ -330,6 +330,25 @@ TEST_F(EvidencePackage, ACancelLeavesAnIncompletePackage) {
     ExpectIncomplete(MakeEvidencePackage(r), "cancelled");
 }
 
+TEST_F(EvidencePackage, ACardTakenOutLeavesAnIncompletePackage) {
+    TempDir card;
+    std::string error;
+    fs::create_directories(card / "c/NORMAL");
+    for (const char* name : {"20261214_090000_I1.mp4", "20261214_090002_I1.mp4"}) {
+        recgen::RecordingSpec spec;
+        spec.durationMs = 2000;
+        spec.start = {2026, 12, 14, 9, 0, name[14] - '0'};
+        ASSERT_TRUE(recgen::WriteRecording(spec, card / ("c/NORMAL/" + std::string(name)), &error));
+    }
+    EvidenceRequest r = RequestFor(card / "c/NORMAL/20261214_090000_I1.mp4");
+    // The card goes once the first file is copied.
+    r.progress = [&](std::int64_t done, std::int64_t) {
+        if (done > 0 && fs::exists(card / "c")) fs::rename(card / "c", card / "gone");
+        return true;
+    };
+    ExpectIncomplete(MakeEvidencePackage(r), "the card was taken out");
+}
+
 TEST_F(EvidencePackage, AFullDiskLeavesAnIncompletePackage) {
     const std::string small = out / "small";
     fs::create_directories(small);
