@@ -42,6 +42,8 @@ AppPaths AppPaths::FromEnvironment() {
 
     const std::string data = envOr("XDG_DATA_HOME", homeFolder() + "/.local/share");
     paths.dataFolder = WithTrailingSlash(data) + "nuvoviewer/";
+    const std::string cache = envOr("XDG_CACHE_HOME", homeFolder() + "/.cache");
+    paths.cacheFolder = WithTrailingSlash(cache) + "nuvoviewer/";
 
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime) {
@@ -61,6 +63,7 @@ AppPaths AppPaths::InFolder(const std::string& base) {
     paths.captureFolder = root + "capture/";
     paths.workFolder = root + "work/";
     paths.dataFolder = root + "data/";
+    paths.cacheFolder = root + "cache/";
     return paths;
 }
 

@@ -10,10 +10,11 @@ struct AppPaths {
     std::string captureFolder;  // saved frames; ends with "/"
     std::string workFolder;     // private work files (map page, report); ends with "/"
     std::string dataFolder;     // what the program keeps of cards it reads; ends with "/"
+    std::string cacheFolder;    // what it may read again from the cards; ends with "/"
 
     // The user's folders: $XDG_CONFIG_HOME/nuvoviewer/nuvoviewer.ini,
     // <pictures>/NuvoViewer/capture/, $XDG_RUNTIME_DIR/nuvoviewer/ (else the temporary
-    // location plus "nuvoviewer-<uid>"), $XDG_DATA_HOME/nuvoviewer/.
+    // location plus "nuvoviewer-<uid>"), $XDG_DATA_HOME/nuvoviewer/, $XDG_CACHE_HOME/nuvoviewer/.
     static AppPaths FromEnvironment();
     // Everything below one folder, for tests and for a portable run.
     static AppPaths InFolder(const std::string& base);

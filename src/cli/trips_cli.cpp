@@ -31,6 +31,10 @@ std::string EditsFile() {
     return AppPaths::FromEnvironment().dataFolder + "trip-edits.tsv";
 }
 
+std::string LengthCacheFile() {
+    return AppPaths::FromEnvironment().cacheFolder + "lengths.tsv";
+}
+
 int TripsCommand(const Args& args) {
     std::string root;
     bool parked = false;
@@ -45,7 +49,8 @@ int TripsCommand(const Args& args) {
     }
     if (root.empty()) return usageError("trips");
     av_log_set_level(AV_LOG_QUIET);
-    const std::optional<CardTrips> card = ReadCardTrips(root, OptionsFromSettings(), EditsFile());
+    const std::optional<CardTrips> card =
+        ReadCardTrips(root, OptionsFromSettings(), EditsFile(), LengthCacheFile());
     if (!card) return fail("cannot read the folder " + root);
     const TripIndex& index = card->index;
     std::string line;
@@ -83,7 +88,8 @@ int TripsCommand(const Args& args) {
 // Called by the telemetry command for "--trip ROOT FIRST".
 int TripTelemetry(const std::string& root, const std::string& first, TrackFormat format) {
     av_log_set_level(AV_LOG_QUIET);
-    const std::optional<CardTrips> card = ReadCardTrips(root, OptionsFromSettings(), EditsFile());
+    const std::optional<CardTrips> card =
+        ReadCardTrips(root, OptionsFromSettings(), EditsFile(), LengthCacheFile());
     if (!card) return fail("cannot read the folder " + root);
     const int trip = FindTripOf(*card, first);
     if (trip < 0) return fail("no trip holds the recording " + first);

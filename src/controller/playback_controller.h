@@ -278,7 +278,8 @@ class PlaybackController {
     // ---- Trips
     // The trip settings and where the user's split and merge choices are kept; before a folder
     // is loaded.
-    void SetTrips(const TripSettings& settings, std::string editsFile);
+    void SetTrips(const TripSettings& settings, std::string editsFile,
+                  std::string lengthCacheFile = {});
     const TripSettings& tripSettings() const { return tripSettings_; }
     bool tripsShown() const { return tripSettings_.shown != 0; }
     // Lists trips or recordings (the toggle's command), remembered in the settings by the caller.
@@ -435,6 +436,7 @@ class PlaybackController {
         return s;
     }();
     std::string tripEditsFile_;
+    std::string lengthCacheFile_;
     TripIndex trips_;
     std::vector<char> tripFolded_;
     std::vector<int> rowTrip_;  // the trip of each trip row, -1 for a recording row

@@ -46,9 +46,11 @@ std::string ClockText(int s) {
 
 // ---- The list
 
-void PlaybackController::SetTrips(const TripSettings& settings, std::string editsFile) {
+void PlaybackController::SetTrips(const TripSettings& settings, std::string editsFile,
+                                  std::string lengthCacheFile) {
     tripSettings_ = settings;
     tripEditsFile_ = std::move(editsFile);
+    lengthCacheFile_ = std::move(lengthCacheFile);
     view_.SetShown(kIdTripsShown, !tripsShown());
     view_.SetShown(kIdTripsHidden, tripsShown());
 }
@@ -78,7 +80,10 @@ void PlaybackController::BuildTrips() {
     options.shockLevel = tripSettings_.shockLevel;
     const TripEdits edits =
         tripEditsFile_.empty() ? TripEdits{} : TripEditStore(tripEditsFile_).Load();
-    trips_.Build(root_, catalogue_, options, edits);
+    // Lengths are kept between runs, unless nothing may be written at all.
+    LengthCache cache(readOnly() ? std::string() : lengthCacheFile_);
+    trips_.Build(root_, catalogue_, options, edits, {}, &cache);
+    cache.Save();
     tripFolded_.assign(trips_.trips().size(), 1);
     tripFacts_.assign(trips_.trips().size(), {});
     factsRead_ = false;

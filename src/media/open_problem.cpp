@@ -14,6 +14,7 @@ extern "C" {
 #include "base/regular_file.h"
 #include "media/container.h"
 #include "media/counting_file_io.h"
+#include "media/iso_cut.h"
 
 namespace nv {
 namespace {
@@ -24,44 +25,6 @@ struct Fd {
         if (fd >= 0) ::close(fd);
     }
 };
-
-std::uint64_t BigEndian(const unsigned char* p, int bytes) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i) v = v << 8 | p[i];
-    return v;
-}
-
-// The top-level boxes of an ISO file: a recorder stopped before it wrote its index leaves a
-// "ftyp" and an "mdat" without a "moov", and often an "mdat" whose size runs past the end.
-bool CutShortIsoFile(int fd, std::int64_t size) {
-    bool first = true, mdat = false, moov = false, mdatPastEnd = false;
-    std::int64_t at = 0;
-    // Enough for any real file; a forged chain of tiny boxes ends here.
-    for (int boxes = 0; boxes < 100000 && at + 8 <= size; ++boxes) {
-        unsigned char head[16];
-        const ssize_t n = ::pread(fd, head, sizeof head, at);
-        if (n < 8) break;
-        const std::string type(reinterpret_cast<const char*>(head + 4), 4);
-        if (first && type != "ftyp") return false;
-        first = false;
-        std::uint64_t boxSize = BigEndian(head, 4);
-        if (boxSize == 1) {
-            if (n < 16) break;
-            boxSize = BigEndian(head + 8, 8);
-        } else if (boxSize == 0) {
-            boxSize = static_cast<std::uint64_t>(size - at);  // up to the end of the file
-        }
-        if (type == "mdat") mdat = true;
-        if (type == "moov") moov = true;
-        if (boxSize < 8) break;
-        if (boxSize > static_cast<std::uint64_t>(size - at)) {
-            mdatPastEnd = mdatPastEnd || type == "mdat";
-            break;
-        }
-        at += static_cast<std::int64_t>(boxSize);
-    }
-    return !first && ((mdat && !moov) || mdatPastEnd);
-}
 
 struct Probe {
     AVFormatContext* fmt = nullptr;
@@ -92,7 +55,7 @@ std::string OpenFailureReason(const std::string& path) {
     struct stat st {};
     if (::fstat(file.fd, &st) != 0) return kProblemUnreadable;
     if (st.st_size == 0) return kProblemEmpty;
-    if (CutShortIsoFile(file.fd, st.st_size)) return kProblemCutShort;
+    if (IsCutShortIso(InspectIsoTopLevel(file.fd, st.st_size))) return kProblemCutShort;
 
     CountingFileIo io;
     io.fd = file.fd;

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "media/metadata_reader.h"
 #include "media/stream_parser.h"
@@ -56,9 +59,75 @@ bool IsParkedRecording(const RecordingEntry& entry) {
     return IsRecordingName(name) && name.size() > 16 && name[16] == 'P';
 }
 
+LengthCache::LengthCache(std::string file) : file_(std::move(file)) {
+    if (file_.empty()) return;
+    std::ifstream in(file_);
+    std::string line;
+    while (std::getline(in, line)) {
+        // PATH<TAB>SIZE<TAB>MTIME_NS<TAB>SECONDS; the path is the only field that may hold tabs.
+        const std::size_t c = line.rfind('\t');
+        if (c == std::string::npos || c == 0) continue;
+        const std::size_t b = line.rfind('\t', c - 1);
+        if (b == std::string::npos || b == 0) continue;
+        const std::size_t a = line.rfind('\t', b - 1);
+        if (a == std::string::npos) continue;
+        Stamp s;
+        s.size = std::strtoll(line.c_str() + a + 1, nullptr, 10);
+        s.mtimeNs = std::strtoll(line.c_str() + b + 1, nullptr, 10);
+        s.seconds = std::strtod(line.c_str() + c + 1, nullptr);
+        if (!(s.seconds > 0) || s.seconds > 1e7) continue;
+        entries_[line.substr(0, a)] = s;
+    }
+}
+
+std::optional<double> LengthCache::Find(const std::string& path, std::int64_t size,
+                                        std::int64_t mtimeNs) const {
+    const auto it = entries_.find(path);
+    if (it == entries_.end() || it->second.size != size || it->second.mtimeNs != mtimeNs)
+        return std::nullopt;
+    return it->second.seconds;
+}
+
+void LengthCache::Put(const std::string& path, std::int64_t size, std::int64_t mtimeNs,
+                      double seconds) {
+    if (path.find('\n') != std::string::npos || !(seconds > 0)) return;
+    entries_[path] = {size, mtimeNs, seconds};
+    changed_ = true;
+}
+
+bool LengthCache::Save() {
+    if (file_.empty() || !changed_) return true;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(fs::path(file_).parent_path(), ec);
+    const std::string temp = file_ + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        char numbers[80];
+        for (const auto& [path, s] : entries_) {
+            std::snprintf(numbers, sizeof numbers, "\t%lld\t%lld\t%.3f\n",
+                          static_cast<long long>(s.size), static_cast<long long>(s.mtimeNs),
+                          s.seconds);
+            out << path << numbers;
+        }
+        out.flush();
+        if (!out) {
+            fs::remove(temp, ec);
+            return false;
+        }
+    }
+    fs::rename(temp, file_, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        return false;
+    }
+    changed_ = false;
+    return true;
+}
+
 void TripIndex::Build(const std::string& root, const std::vector<RecordingEntry>& catalogue,
                       const TripOptions& options, const TripEdits& edits,
-                      const LengthProbe& lengthOf) {
+                      const LengthProbe& lengthOf, LengthCache* cache) {
     root_ = root;
     options_ = options;
     inputs_.clear();
@@ -71,11 +140,20 @@ void TripIndex::Build(const std::string& root, const std::vector<RecordingEntry>
         TripInput in;
         in.entry = i;
         in.start = *start;
-        in.durationSec = (lengthOf ? lengthOf(path) : RecordingLengthSec(path)).value_or(0.0);
+        struct stat st {};
+        const bool there = ::stat(path.c_str(), &st) == 0;
+        const std::int64_t size = there ? std::int64_t(st.st_size) : -1;
+        const std::int64_t mtime =
+            there ? std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec : 0;
+        std::optional<double> length =
+            cache && there ? cache->Find(path, size, mtime) : std::nullopt;
+        if (!length) {
+            length = lengthOf ? lengthOf(path) : RecordingLengthSec(path);
+            if (length && cache && there) cache->Put(path, size, mtime, *length);
+        }
+        in.durationSec = length.value_or(0.0);
         in.parked = IsParkedRecording(e);
         in.event = !in.parked && e.kind == kKindEvent;
-        struct stat st {};
-        const std::int64_t size = ::stat(path.c_str(), &st) == 0 ? std::int64_t(st.st_size) : -1;
         in.path = path;
         in.key = TripKey(e.folder, RecordingFileName(e), size);
         inputOfEntry_[size_t(i)] = int(inputs_.size());
@@ -165,7 +243,8 @@ TripSummary TripIndex::Summarise(int trip, const BookmarksOf& bookmarks) const {
 }
 
 std::optional<CardTrips> ReadCardTrips(const std::string& root, const TripOptions& options,
-                                       const std::string& editsFile) {
+                                       const std::string& editsFile,
+                                       const std::string& lengthCacheFile) {
     ScanOptions scanOptions;
     scanOptions.readOnly = true;
     const std::string r = RecordingsRoot(root);
@@ -174,7 +253,9 @@ std::optional<CardTrips> ReadCardTrips(const std::string& root, const TripOption
     CardTrips card;
     card.catalogue = std::move(scan.entries);
     const TripEdits edits = editsFile.empty() ? TripEdits{} : TripEditStore(editsFile).Load();
-    card.index.Build(r, card.catalogue, options, edits);
+    LengthCache cache(lengthCacheFile);
+    card.index.Build(r, card.catalogue, options, edits, {}, &cache);
+    cache.Save();
     return card;
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "recordings/catalogue.h"
@@ -40,13 +41,36 @@ struct TripSummary {
     std::vector<int> partStarts;
 };
 
+// Recordings' lengths kept between runs, by path, size and modification time: reading every
+// file's header of a large card on a slow card reader takes a while, and a card's files do not
+// change once written.
+class LengthCache {
+  public:
+    explicit LengthCache(std::string file = {});
+    std::optional<double> Find(const std::string& path, std::int64_t size,
+                               std::int64_t mtimeNs) const;
+    void Put(const std::string& path, std::int64_t size, std::int64_t mtimeNs, double seconds);
+    // Writes the file when anything was added (a temporary file renamed into place).
+    bool Save();
+
+  private:
+    struct Stamp {
+        std::int64_t size = 0;
+        std::int64_t mtimeNs = 0;
+        double seconds = 0;
+    };
+    std::string file_;
+    std::unordered_map<std::string, Stamp> entries_;
+    bool changed_ = false;
+};
+
 class TripIndex {
   public:
     // lengthOf: the length of a recording's camera-1 file (tests give their own).
     using LengthProbe = std::function<std::optional<double>(const std::string& path)>;
     void Build(const std::string& root, const std::vector<RecordingEntry>& catalogue,
-               const TripOptions& options, const TripEdits& edits,
-               const LengthProbe& lengthOf = {});
+               const TripOptions& options, const TripEdits& edits, const LengthProbe& lengthOf = {},
+               LengthCache* cache = nullptr);
     // Regroups with other choices, keeping the lengths read.
     void Regroup(const TripEdits& edits);
 
@@ -82,7 +106,8 @@ struct CardTrips {
 // Nothing when the root cannot be listed. editsFile: where the user's choices are kept (may be
 // empty).
 std::optional<CardTrips> ReadCardTrips(const std::string& root, const TripOptions& options,
-                                       const std::string& editsFile);
+                                       const std::string& editsFile,
+                                       const std::string& lengthCacheFile = {});
 // The trip whose member is the recording of that base name (or file name); -1 when none.
 int FindTripOf(const CardTrips& card, const std::string& name);
 

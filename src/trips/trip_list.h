@@ -1,7 +1,8 @@
 #pragma once
-// The recording list with trips: a row for each trip (date, start and end times, length, distance) above its
-// recordings, which show when the trip is unfolded. A trip row's text starts with 'T' (folded)
-// or 't' (unfolded), 'P' or 'p' for a parked trip, where a recording row starts with its kind.
+// The recording list with trips: a row for each trip (date, start and end times, length, distance)
+// above its recordings, which show when the trip is unfolded. A trip row's text starts with 'T'
+// (folded) or 't' (unfolded), 'P' or 'p' for a parked trip, where a recording row starts with its
+// kind.
 
 #include <optional>
 #include <string>

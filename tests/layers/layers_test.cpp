@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 const std::set<std::string> kLogic = {"base",      "media",    "annotations",   "recordings",
                                       "telemetry", "maps",     "device_config", "report",
-                                      "trips",     "evidence", "controller"};
+                                      "trips",     "recovery", "evidence",      "controller"};
 
 // What each folder may include besides itself.
 std::map<std::string, std::set<std::string>> AllowedIncludes() {
@@ -32,11 +32,12 @@ std::map<std::string, std::set<std::string>> AllowedIncludes() {
         {"device_config", {"base"}},
         {"report", {"base", "media", "annotations", "recordings", "telemetry", "maps"}},
         {"trips", {"base", "media", "annotations", "recordings", "telemetry"}},
+        {"recovery", {"base", "media", "annotations", "recordings", "telemetry"}},
         {"evidence",
          {"base", "media", "annotations", "recordings", "telemetry", "device_config", "trips"}},
         {"controller",
          {"base", "media", "annotations", "recordings", "telemetry", "maps", "device_config",
-          "report", "trips"}},
+          "report", "trips", "recovery"}},
         {"skin", {"base"}},
     };
     // Windows: the logic, the skin, and the window folders before them in this order.

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/temp_dir.h"
 #include "trips/trip_grouping.h"
 #include "trips/trip_incidents.h"
+#include "trips/trip_index.h"
 
 namespace nv {
 namespace {
@@ -241,6 +243,42 @@ TEST(TripEdits, StoredOutsideTheCardAndKeyedBySize) {
     EXPECT_EQ(e.splitAt.count(a), 0u);
     EXPECT_EQ(e.joinAt.count(a), 1u);
     std::filesystem::remove_all(dir);
+}
+
+// Lengths read once are taken from the cache while a file keeps its size and time.
+TEST(TripLengths, CachedByPathSizeAndTime) {
+    test::TempDir dir;
+    std::vector<RecordingEntry> catalogue(2);
+    for (int i = 0; i < 2; ++i) {
+        catalogue[size_t(i)].folder = "NORMAL/";
+        catalogue[size_t(i)].baseName = i == 0 ? "20261214_080000_I1" : "20261214_080100_I1";
+        catalogue[size_t(i)].recId = i == 0 ? 261214080000 : 261214080100;
+        test::WriteFile(dir / ("NORMAL/" + catalogue[size_t(i)].baseName + ".mp4"), "x");
+    }
+    int probes = 0;
+    const auto probe = [&probes](const std::string&) -> std::optional<double> {
+        ++probes;
+        return 60.5;
+    };
+    const std::string file = dir / "cache/lengths.tsv";
+    for (int run = 0; run < 2; ++run) {
+        LengthCache cache(file);
+        TripIndex index;
+        index.Build(dir.path() + "/", catalogue, {}, {}, probe, &cache);
+        ASSERT_TRUE(cache.Save());
+        EXPECT_DOUBLE_EQ(index.inputs()[1].durationSec, 60.5);
+    }
+    EXPECT_EQ(probes, 2);  // the second run read nothing
+    // A file that changed is read again.
+    test::WriteFile(dir / "NORMAL/20261214_080100_I1.mp4", "longer");
+    LengthCache cache(file);
+    TripIndex index;
+    index.Build(dir.path() + "/", catalogue, {}, {}, probe, &cache);
+    EXPECT_EQ(probes, 3);
+    // A damaged line is skipped, the rest kept.
+    test::WriteFile(file, "garbage\n" + dir / "NORMAL/x.mp4" + "\t1\t2\t3.5\n");
+    EXPECT_DOUBLE_EQ(LengthCache(file).Find(dir / "NORMAL/x.mp4", 1, 2).value_or(0), 3.5);
+    EXPECT_FALSE(LengthCache(file).Find(dir / "NORMAL/x.mp4", 1, 3));
 }
 
 }  // namespace

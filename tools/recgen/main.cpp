@@ -15,44 +15,53 @@ extern "C" {
 namespace {
 
 void usage(std::FILE* out) {
-    std::fprintf(out,
-                 "usage: nuvoviewer-gen demo-card DIR\n"
-                 "       nuvoviewer-gen foreign-card DIR --family NAME\n"
-                 "       nuvoviewer-gen trip-card DIR [--clock-ahead S]\n"
-                 "       nuvoviewer-gen write FILE [options]\n\n"
-                 "foreign-card writes another camera's card, one file per channel: NAME is\n"
-                 "year_monthday, ymd_counter, kind_channel, rec_evt, file_counter or all.\n\n"
-                 "Options of write:\n"
-                 "  --cameras N          video tracks (0 to 3, default 2)\n"
-                 "  --size WxH           picture size (default 320x180)\n"
-                 "  --fps N              frame rate (default 30)\n"
-                 "  --duration S         length in seconds (default 3)\n"
-                 "  --audio none|aac|pcm sound track (default aac)\n"
-                 "  --gop N              key frame interval in frames (default one second)\n"
-                 "  --no-gsensor         no G-sensor records\n"
-                 "  --shock-ms N         a hard braking event at N ms\n"
-                 "  --jolt-ms N          a G-sensor jolt without braking at N ms\n"
-                 "  --brake-ms N         hard braking without a G-sensor shock at N ms\n"
-                 "  --no-gps             no position fixes\n"
-                 "  --rmc-time 9|10      characters of the fixes' time field (default 10)\n"
-                 "  --invalid S,S...     seconds whose fix is invalid (status V)\n"
-                 "  --gaps S,S...        seconds without a fix\n"
-                 "  --start YYYYMMDD_hhmmss  start date and time (default 20261214_093000)\n"
-                 "  --route LAT,LNG      where the route starts, decimal degrees, south and\n"
-                 "                       west negative (default 37.5016902,126.789332)\n"
-                 "  --route NAME         seoul, sydney, new-york, buenos-aires (one in each\n"
-                 "                       quadrant), quito (across the equator) or greenwich\n"
-                 "                       (across the prime meridian)\n"
-                 "  --trip-offset S      seconds already driven on the route\n"
-                 "  --records FILE       write these records instead (TIME_MS<TAB>HEX lines)\n"
-                 "  --detailed           textured, noisy scene (realistic bit rate)\n"
-                 "  --no-metadata        no metadata track\n"
-                 "  --carrier NAME       the route carried as another camera writes it instead\n"
-                 "                       of our records: gps-boxes, nmea-track, free-blocks,\n"
-                 "                       sidecar-gps (.gps and .3gf beside the file) or\n"
-                 "                       sidecar-nmea (.nmea beside the file)\n"
-                 "  --container NAME     the pictures and sound copied into another container:\n"
-                 "                       mkv, avi or ts (no records there; not with --carrier)\n");
+    std::fprintf(
+        out,
+        "usage: nuvoviewer-gen demo-card DIR\n"
+        "       nuvoviewer-gen foreign-card DIR --family NAME\n"
+        "       nuvoviewer-gen trip-card DIR [--clock-ahead S]\n"
+        "       nuvoviewer-gen write FILE [options]\n"
+        "       nuvoviewer-gen cut FILE --cut BYTES\n\n"
+        "foreign-card writes another camera's card, one file per channel: NAME is\n"
+        "year_monthday, ymd_counter, kind_channel, rec_evt, file_counter or all.\n"
+        "cut rewrites a recording written by this program (of any card) as --cut of\n"
+        "write would have left it.\n\n"
+        "Options of write:\n"
+        "  --cameras N          video tracks (0 to 3, default 2)\n"
+        "  --size WxH           picture size (default 320x180)\n"
+        "  --fps N              frame rate (default 30)\n"
+        "  --duration S         length in seconds (default 3)\n"
+        "  --audio none|aac|pcm sound track (default aac)\n"
+        "  --gop N              key frame interval in frames (default one second)\n"
+        "  --codec h264|hevc    the cameras' pictures (default h264)\n"
+        "  --no-gsensor         no G-sensor records\n"
+        "  --shock-ms N         a hard braking event at N ms\n"
+        "  --jolt-ms N          a G-sensor jolt without braking at N ms\n"
+        "  --brake-ms N         hard braking without a G-sensor shock at N ms\n"
+        "  --no-gps             no position fixes\n"
+        "  --rmc-time 9|10      characters of the fixes' time field (default 10)\n"
+        "  --invalid S,S...     seconds whose fix is invalid (status V)\n"
+        "  --gaps S,S...        seconds without a fix\n"
+        "  --start YYYYMMDD_hhmmss  start date and time (default 20261214_093000)\n"
+        "  --route LAT,LNG      where the route starts, decimal degrees, south and\n"
+        "                       west negative (default 37.5016902,126.789332)\n"
+        "  --route NAME         seoul, sydney, new-york, buenos-aires (one in each\n"
+        "                       quadrant), quito (across the equator) or greenwich\n"
+        "                       (across the prime meridian)\n"
+        "  --trip-offset S      seconds already driven on the route\n"
+        "  --records FILE       write these records instead (TIME_MS<TAB>HEX lines)\n"
+        "  --detailed           textured, noisy scene (realistic bit rate)\n"
+        "  --no-metadata        no metadata track\n"
+        "  --carrier NAME       the route carried as another camera writes it instead\n"
+        "                       of our records: gps-boxes, nmea-track, free-blocks,\n"
+        "                       sidecar-gps (.gps and .3gf beside the file) or\n"
+        "                       sidecar-nmea (.nmea beside the file)\n"
+        "  --container NAME     the pictures and sound copied into another container:\n"
+        "                       mkv, avi or ts (no records there; not with --carrier)\n"
+        "  --cut BYTES          the file as a power loss leaves it: \"ftyp\", an \"mdat\"\n"
+        "                       of size 0 and the media data, no index; BYTES > 0 is\n"
+        "                       the size of the file, BYTES < 0 cuts that many bytes\n"
+        "                       off the end of the media data\n");
 }
 
 std::vector<int> intList(const std::string& text) {
@@ -109,6 +118,25 @@ int main(int argc, char** argv) {
         std::printf("trip card written to %s\n", argv[2]);
         return 0;
     }
+    if (command == "cut") {
+        char* rest = nullptr;
+        const long long cut = argc == 5 ? std::strtoll(argv[4], &rest, 10) : 0;
+        if (argc != 5 || std::strcmp(argv[3], "--cut") != 0 || *rest || cut == 0) {
+            usage(stderr);
+            return 2;
+        }
+        const std::string target = argv[2], complete = target + ".complete";
+        std::string error;
+        if (std::rename(target.c_str(), complete.c_str()) != 0)
+            return fail("cannot rename " + target);
+        const bool done = nv::recgen::CutRecording(complete, target, cut, &error);
+        if (!done) {
+            std::rename(complete.c_str(), target.c_str());
+            return fail(error);
+        }
+        std::remove(complete.c_str());
+        return 0;
+    }
     if (command != "write") {
         usage(stderr);
         return 2;
@@ -116,6 +144,7 @@ int main(int argc, char** argv) {
     nv::recgen::RecordingSpec spec;
     std::string carrier;
     std::string container;  // a libavformat muxer, or empty for the recorder's own file
+    long long cut = 0;      // bytes kept (> 0) or cut off the media data (< 0); 0: whole
     for (int i = 3; i < argc; ++i) {
         const std::string opt = argv[i];
         const auto value = [&]() -> std::string {
@@ -147,6 +176,10 @@ int main(int argc, char** argv) {
             } else {
                 return fail("bad audio " + v);
             }
+        } else if (opt == "--codec") {
+            const std::string v = value();
+            if (v != "h264" && v != "hevc") return fail("bad codec " + v);
+            spec.hevc = v == "hevc";
         } else if (opt == "--gop") {
             spec.gopFrames = std::atoi(value().c_str());
         } else if (opt == "--no-gsensor") {
@@ -192,6 +225,11 @@ int main(int argc, char** argv) {
             spec.metadataTrack = false;
         } else if (opt == "--carrier") {
             carrier = value();
+        } else if (opt == "--cut") {
+            const std::string v = value();
+            char* rest = nullptr;
+            cut = std::strtoll(v.c_str(), &rest, 10);
+            if (v.empty() || *rest || cut == 0) return fail("bad cut " + v);
         } else if (opt == "--container") {
             const std::string v = value();
             container = v == "mkv" ? "matroska" : v == "avi" ? "avi" : v == "ts" ? "mpegts" : "";
@@ -202,6 +240,7 @@ int main(int argc, char** argv) {
         }
     }
     if (!container.empty() && !carrier.empty()) return fail("--container takes no --carrier");
+    if (!container.empty() && cut != 0) return fail("--container takes no --cut");
     std::string error;
     const std::string target = argv[2];
     // Another container: the recording is written first beside the target, then copied.
@@ -210,6 +249,14 @@ int main(int argc, char** argv) {
                              ? nv::recgen::WriteRecording(spec, first, &error)
                              : nv::recgen::WriteCarrierRecording(spec, carrier, first, &error);
     if (!written) return fail(error);
+    if (cut != 0) {
+        const std::string complete = target + ".complete";
+        if (std::rename(target.c_str(), complete.c_str()) != 0)
+            return fail("cannot rename " + target);
+        const bool done = nv::recgen::CutRecording(complete, target, cut, &error);
+        std::remove(complete.c_str());
+        if (!done) return fail(error);
+    }
     if (!container.empty()) {
         const bool copied = nv::recgen::RemuxRecording(first, target, container, &error);
         std::remove(first.c_str());

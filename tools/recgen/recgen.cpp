@@ -84,7 +84,11 @@ bool drain(AVFormatContext* fmt, Encoder& enc, AVPacket* pkt, std::string* error
 
 bool openVideo(AVFormatContext* fmt, const RecordingSpec& spec, std::uint32_t colour, Encoder* enc,
                std::string* error) {
-    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+    const AVCodec* codec = avcodec_find_encoder_by_name(spec.hevc ? "libx265" : "libx264");
+    if (!codec && spec.hevc) {
+        if (error) *error = "no HEVC encoder available";
+        return false;
+    }
     if (!codec) codec = avcodec_find_encoder(AV_CODEC_ID_H264);
     if (!codec) codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
     if (!codec) {
@@ -109,6 +113,14 @@ bool openVideo(AVFormatContext* fmt, const RecordingSpec& spec, std::uint32_t co
     if (std::strcmp(codec->name, "libx264") == 0) {
         av_dict_set(&opts, "preset", "ultrafast", 0);
         av_dict_set(&opts, "x264-params", "scenecut=0:bframes=0:log=-1", 0);  // no encoder chatter
+    } else if (std::strcmp(codec->name, "libx265") == 0) {
+        av_dict_set(&opts, "preset", "ultrafast", 0);
+        // One thread and no pools: the same bytes on every machine.
+        const std::string params =
+            "log-level=none:bframes=0:scenecut=0:frame-threads=1:pools=none:"
+            "keyint=" +
+            std::to_string(c->gop_size) + ":min-keyint=" + std::to_string(c->gop_size);
+        av_dict_set(&opts, "x265-params", params.c_str(), 0);
     }
     int ret = avcodec_open2(c, codec, &opts);
     av_dict_free(&opts);

@@ -33,6 +33,7 @@ struct RecordingSpec {
     // Background colour of each camera's picture (0xRRGGBB), so tests can tell them apart.
     std::uint32_t cameraColour[3] = {0xC83232, 0x3232C8, 0x32C832};
     int gopFrames = 0;  // key frame interval; 0 = one second
+    bool hevc = false;  // HEVC pictures (libx265) instead of H.264
     // A textured, moving scene with sensor noise (a realistic bit rate for benchmarks) in place
     // of the flat camera colour.
     bool detailed = false;
@@ -179,6 +180,13 @@ extern const char* const kCarrierNames[5];
 // carrier of WriteCarrierRecording).
 bool WriteForeignCard(const std::string& dir, const std::string& family, std::string* error);
 extern const char* const kForeignFamilies[5];
+
+// Writes complete (a recording whose index follows its media data) as a recorder leaves it
+// after a power loss: its "ftyp", an "mdat" whose size is still 0, and the media data, cut so
+// that the file holds cut bytes (cut > 0) or ends -cut bytes before the end of the media data
+// (cut < 0). "GPS " boxes that follow the index go back among the samples, one per second.
+bool CutRecording(const std::string& complete, const std::string& path, std::int64_t cut,
+                  std::string* error);
 
 // Writes a whole file.
 bool WriteBytes(const std::string& path, const std::string& bytes, std::string* error);

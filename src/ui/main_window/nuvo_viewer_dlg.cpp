@@ -31,7 +31,6 @@ constexpr int kBackground = 2001;
 constexpr int kGaugeEntry = 18;
 constexpr int kThumbWidth = 8;
 constexpr const char* kProductTitle = "MERIVEX SOLTIS Viewer";
-constexpr const char* kVersionText = "v1.1";
 constexpr const char* kWebAddressKey = "WEB";
 
 QRect Layout(int entry, int layout) {
@@ -128,7 +127,8 @@ CNuvoViewerDlg::CNuvoViewerDlg(const MainWindowOptions& options, QWidget* parent
     BuildControls();
     controller_->SetTrips(
         ReadTripSettings(paths_.settingsFile),
-        paths_.dataFolder.empty() ? std::string() : paths_.dataFolder + "trip-edits.tsv");
+        paths_.dataFolder.empty() ? std::string() : paths_.dataFolder + "trip-edits.tsv",
+        paths_.cacheFolder.empty() ? std::string() : paths_.cacheFolder + "lengths.tsv");
 }
 
 CNuvoViewerDlg::~CNuvoViewerDlg() {

@@ -36,7 +36,7 @@ namespace nv {
 namespace {
 
 constexpr const char* kProductTitle = "MERIVEX SOLTIS Viewer";
-constexpr const char* kVersionText = "v1.1";
+constexpr const char* kVersionText = "v" NV_VERSION;
 constexpr int kListEntry = 30;
 constexpr int kVideoEntry = 49;
 constexpr int kGraphEntry = 33;
