@@ -76,8 +76,7 @@ class ProgressLine {
         last_ = now;
         lastTenth_ = percent / 10;
         char line[128];
-        std::snprintf(line, sizeof line, "%s: %d%% (%.1f of %.1f MB)", what_, percent,
-                      double(done) / 1e6, double(total) / 1e6);
+        std::snprintf(line, sizeof line, "%s: %d%%", what_, percent);
         std::fprintf(stderr, terminal_ ? "\r%-60s" : "%s\n", line);
         shown_ = true;
         return true;

@@ -217,6 +217,7 @@ class PackageWriter {
     std::string root_;  // ends with "/"
     std::string out_;   // no trailing "/"
     std::int64_t done_ = 0, total_ = 0;
+    std::int64_t clipUnits_ = 0;  // the clip's share of total_
     std::vector<PackedFile> files_;
     std::vector<std::string> skipped_;  // "PATH: reason"
     std::vector<std::string> configCopies_;
@@ -585,7 +586,11 @@ bool PackageWriter::AddDerived(const std::vector<int>& entries, std::string* rea
         clip.entry = r_.entry;
         clip.range = *r_.clip;
         clip.outputPath = out_ + "/" + rel;
-        clip.keepGoing = [this] { return !Cancelled(); };
+        const std::int64_t before = done_;
+        clip.progress = [&](double share) {
+            done_ = before + std::int64_t(double(clipUnits_) * std::clamp(share, 0.0, 1.0));
+            return !Cancelled();
+        };
         if (!MakeEvidenceClip(clip, &error)) {
             ::unlink(clip.outputPath.c_str());
             *reason = Cancelled() ? "cancelled" : "the clip could not be made: " + error;
@@ -667,6 +672,10 @@ EvidenceResult PackageWriter::Run() {
     for (const std::string& extra : r_.extraDerived) {
         struct stat st {};
         if (::lstat(extra.c_str(), &st) == 0 && S_ISREG(st.st_mode)) total_ += st.st_size;
+    }
+    if (r_.clip) {
+        clipUnits_ = std::max<std::int64_t>(total_, 1);
+        total_ += clipUnits_;
     }
     if (Cancelled()) return Abandon("cancelled");
 

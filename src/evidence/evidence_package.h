@@ -58,7 +58,8 @@ struct EvidenceRequest {
     std::optional<ClipRange> clip;
     // Files the viewer saved (JPEG frames), copied into derived/ as working copies.
     std::vector<std::string> extraDerived;
-    // Bytes copied of the total to copy; called often, on the calling thread. false cancels.
+    // The work done of the whole, called often on the calling thread; false cancels. Counted in
+    // bytes copied; a clip counts as many bytes as the originals, in proportion as it is made.
     std::function<bool(std::int64_t bytesDone, std::int64_t bytesTotal)> progress;
     // What package.json names as the program; the project's version when empty.
     std::string programVersion;
@@ -83,7 +84,8 @@ struct EvidenceClipInput {
     int entry = -1;
     ClipRange range;
     std::string outputPath;
-    std::function<bool()> keepGoing;  // false cancels
+    // The share of the clip made, 0 to 1, called now and then; false cancels.
+    std::function<bool(double done)> progress;
 };
 bool MakeEvidenceClip(const EvidenceClipInput& input, std::string* error);
 
