@@ -37,6 +37,7 @@ int fail(const std::string& message) {
 
 int usageError(const Command& command) {
     std::fprintf(stderr, "usage: nuvoviewer-cli %s %s\n", command.name, command.usage);
+    if (command.options) std::fprintf(stderr, "%s", command.options);
     return kExitUsage;
 }
 

@@ -17,6 +17,9 @@ struct Command {
     const char* summary;  // one line for --help
     int order;            // position in --help
     CommandFn run;
+    // Lines describing the options ("  --name VALUE  what it does\n"), for a command with
+    // more options than its usage line can show: printed by --help and with a usage error.
+    const char* options = nullptr;
 };
 
 void registerCommand(const Command& command);
@@ -45,3 +48,6 @@ struct Registrar {
 #define NV_CLI_COMMAND(name, usage, summary, order, fn) \
     static const ::nv::cli::Registrar NV_CLI_CONCAT(    \
         nvCliRegistrar_, __LINE__)(::nv::cli::Command{name, usage, summary, order, fn})
+#define NV_CLI_COMMAND_WITH_OPTIONS(name, usage, summary, order, fn, options) \
+    static const ::nv::cli::Registrar NV_CLI_CONCAT(                          \
+        nvCliRegistrar_, __LINE__)(::nv::cli::Command{name, usage, summary, order, fn, options})

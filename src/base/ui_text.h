@@ -5,7 +5,7 @@
 
 namespace nv {
 
-inline constexpr int kUiTextRows = 107;
+inline constexpr int kUiTextRows = 112;
 inline constexpr int kLanguageColumns = 4;  // Korean, English, English (Japanese systems), empty
 
 // Rows referred to by name in the code.
@@ -114,6 +114,12 @@ enum UiTextRow : int {
     kTextMergeTrip = 104,
     kTextCameraTimes = 105,
     kTextCorrectedTimes = 106,
+    // Recordings cut short by a power loss.
+    kTextRecoverAsk = 107,
+    kTextRecovering = 108,
+    kTextRecoverFailed = 109,
+    kTextRecoveredCopyOf = 110,
+    kTextRecovered = 111,
 };
 
 // The row naming camera 1 to 4 ("Camera 1" ...); anything else names camera 2.

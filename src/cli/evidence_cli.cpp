@@ -204,15 +204,24 @@ int VerifyCommand(const nv::cli::Args& args) {
 
 }  // namespace
 
-NV_CLI_COMMAND("evidence",
-               "FILE --out DIR [--before MIN --after MIN | --trip] [--case TEXT] "
-               "[--clip FROM,TO] [--root DIR]",
-               "an evidence package in the new folder DIR: the recording FILE with MIN minutes "
-               "of its trip before and after (2 and 2) or its whole trip, copied untouched from "
-               "the card with the configuration files, package.json, SHA256SUMS and a PDF "
-               "report; --clip adds a clip of seconds FROM to TO of FILE; --root names the "
-               "card's folder when it is not found from FILE",
-               60, EvidenceCommand);
+NV_CLI_COMMAND_WITH_OPTIONS(
+    "evidence", "FILE --out DIR [--before MIN --after MIN | --trip] [...]",
+    "an evidence package: the recording FILE and those around it copied untouched from the card, "
+    "with package.json, SHA256SUMS and a PDF report",
+    60, EvidenceCommand,
+    "  FILE                 a recording on a card (of another camera's, any channel file)\n"
+    "  --out DIR            the package's folder: new, or empty; never on the card\n"
+    "  --before MIN, --after MIN\n"
+    "                       minutes of FILE's trip taken before its start and after its end\n"
+    "                       (0 to 1440, default 2 and 2)\n"
+    "  --trip               FILE's whole trip instead\n"
+    "  --case TEXT          the case, as the report and package.json give it\n"
+    "  --clip FROM,TO       a clip of seconds FROM to TO of FILE (on into the recordings after\n"
+    "                       it) in derived/, made by the clip export with its defaults\n"
+    "  --root DIR           the card's folder, when it is not found from FILE\n"
+    "Progress goes to stderr. The status is 0 only when the package is complete; a package\n"
+    "cut short (full disk, card taken out, Ctrl-C) has no SHA256SUMS and its package.json\n"
+    "says why.\n");
 NV_CLI_COMMAND("verify", "DIR",
                "checks an evidence package: every file SHA256SUMS lists re-hashed; prints each "
                "missing, changed or unlisted file, and exits 0 only when all match",

@@ -27,6 +27,9 @@ void printHelp(std::FILE* out) {
         std::string head = std::string(c.name) + " " + c.usage;
         std::fprintf(out, "  %-*s  %s\n", static_cast<int>(width), head.c_str(), c.summary);
     }
+    for (const auto& c : nv::cli::commands()) {
+        if (c.options) std::fprintf(out, "\nOptions of %s:\n%s", c.name, c.options);
+    }
     std::fprintf(out,
                  "\nOutput is UTF-8 on stdout; errors go to stderr with a non-zero status.\n"
                  "In names, a backslash is written \\\\, a line feed \\n, a tab \\t, a carriage\n"

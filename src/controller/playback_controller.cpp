@@ -12,6 +12,7 @@
 #include "base/startup.h"
 #include "base/ui_text.h"
 #include "media/open_problem.h"
+#include "recovery/recovery.h"
 
 namespace nv {
 
@@ -125,6 +126,42 @@ ViewerSettings PlaybackController::CurrentSettings() const {
 std::string PlaybackController::currentPath() const {
     if (currentEntry_ < 0 || currentEntry_ >= int(catalogue_.size())) return {};
     return RecordingPath(root_, catalogue_[size_t(currentEntry_)]);
+}
+
+std::string PlaybackController::playedPath() const {
+    const std::string path = currentPath();
+    const auto it = copies_.find(path);
+    return it == copies_.end() ? path : it->second;
+}
+
+std::vector<std::string> PlaybackController::PlayPaths(const RecordingEntry& entry) const {
+    std::vector<std::string> paths = ChannelPaths(root_, entry);
+    for (std::string& p : paths) {
+        const auto it = copies_.find(p);
+        if (it != copies_.end()) p = it->second;
+    }
+    return paths;
+}
+
+bool PlaybackController::TakeRecoveredCopies() {
+    if (reopening_ || currentEntry_ < 0 || currentEntry_ >= int(catalogue_.size())) return false;
+    const RecordingEntry& e = catalogue_[size_t(currentEntry_)];
+    auto take = [&] {
+        bool all = true, any = false;
+        for (const std::string& p : ChannelPaths(root_, e)) {
+            if (DetectCut(p) == CutKind::NotCut) continue;
+            const std::string copy = RecoveredCopyOf(p);
+            if (copy.empty()) {
+                all = false;
+            } else {
+                copies_[p] = copy;
+                any = true;
+            }
+        }
+        return all && any;
+    };
+    // A copy made before plays at once; else the user is asked.
+    return take() || (view_.OfferRecovery(currentEntry_) && take());
 }
 
 const std::vector<std::uint8_t>* PlaybackController::bookmarkFlags() const {
@@ -618,7 +655,7 @@ void PlaybackController::OpenRow(int row) {
         IMetadataReader* reader = mainEngine_.MetadataReader();
         const RecordingEntry& e = catalogue_[size_t(currentEntry_)];
         telemetry_ =
-            LoadRecordingTelemetry(reader ? *reader : none, RecordingPath(root_, e), durationSec_);
+            LoadRecordingTelemetry(reader ? *reader : none, PlayPaths(e).front(), durationSec_);
         store_.SetReadOnly(cardReadOnly());
         store_.LoadAnnotations(
             root_, e.folder, AnnotationKeyOf(e), durationSec_,
@@ -653,11 +690,11 @@ void PlaybackController::OpenRow(int row) {
 int PlaybackController::OpenRecording() {
     if (currentEntry_ < 0 || currentEntry_ >= int(catalogue_.size())) return 0;
     const RecordingEntry& e = catalogue_[size_t(currentEntry_)];
-    const std::string path = RecordingPath(root_, e);
+    // Channels in separate files play as one recording; a recovered copy for a file cut short.
+    const std::vector<std::string> channels = PlayPaths(e);
+    const std::string path = channels.front();
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return 0;
-    // Channels in separate files play as one recording.
-    const std::vector<std::string> channels = ChannelPaths(root_, e);
     if (!OpenEngines([&](IPlaybackEngine& engine) {
             return channels.size() > 1 ? engine.OpenChannels(channels) : engine.Open(path);
         })) {
@@ -729,9 +766,24 @@ void PlaybackController::OpenFailed() {
         view_.Ask(kMsgWarning, kTextInvalidDrive);
     } else {
         // The box says only "Loading Error."; the row and the terminal say why.
+        std::string reason;
         if (currentEntry_ >= 0 && currentEntry_ < int(catalogue_.size())) {
-            SetProblem(currentRow_,
-                       OpenFailureReason(RecordingPath(root_, catalogue_[size_t(currentEntry_)])));
+            reason = OpenFailureReason(RecordingPath(root_, catalogue_[size_t(currentEntry_)]));
+            SetProblem(currentRow_, reason);
+        }
+        // Cut short by a power loss: it plays from a recovered copy (made now if the user wants).
+        if (reason == kProblemCutShort && TakeRecoveredCopies()) {
+            const int row = currentRow_;
+            const int entry = currentEntry_;
+            reopening_ = true;
+            currentRow_ = -1;
+            if (TripOfRow(row) >= 0) {
+                OpenTrip(TripOfRow(row), entry, row);
+            } else {
+                OpenRow(row);
+            }
+            reopening_ = false;
+            return;
         }
         view_.Ask(kMsgWarning, kTextLoadingError);
     }

@@ -116,6 +116,11 @@ class IControllerView {
     virtual void ShowListWindow(bool on) = 0;
     virtual void EnableListWindow(bool on) = 0;
 
+    // A recording cut short by a power loss (catalogue entry): asks whether to recover it into
+    // a copy and does so; true when copies of its cut files now exist. A view without it says
+    // "Loading Error." as for any file that does not open.
+    virtual bool OfferRecovery(int /*entry*/) { return false; }
+
     // Graph window: rebuilt from the telemetry and bookmarks, then shown; or hidden.
     virtual void ShowGraph(bool on) = 0;
     // The incidents' marks on the seek bar; empty clears them.
@@ -269,6 +274,8 @@ class PlaybackController {
     const std::string& lastRecordingsFolder() const { return lastRecordingsFolder_; }
     // Path of the recording being played; empty when none.
     std::string currentPath() const;
+    // The file playing as camera 1: currentPath(), or the recovered copy that plays for it.
+    std::string playedPath() const;
     // Why the recording of a visible row does not play; empty when nothing is known against it.
     std::string rowProblem(int row) const;
     IPlaybackEngine& mainEngine() { return mainEngine_; }
@@ -374,6 +381,12 @@ class PlaybackController {
     void ShowIncidents();
     void NextTripFile(bool previous);
     int PlayedEntry() const;
+    // The files that play for an entry, camera 1 first: its channel files, each replaced by its
+    // recovered copy where one was made.
+    std::vector<std::string> PlayPaths(const RecordingEntry& entry) const;
+    // After an open failed on a file cut short: finds or makes recovered copies; true when the
+    // entry can be opened again from them.
+    bool TakeRecoveredCopies();
     // Both engines to a moment of the trip (or recording), in seconds.
     void SeekTripTime(double seconds);
 
@@ -420,6 +433,10 @@ class PlaybackController {
     WheelTarget wheelAccumulatorTarget_ = WheelTarget::kNone;
     bool kindShown_[3] = {true, true, false};
     bool oldestFirst_ = true;  // the list-order button 1033 is the one shown
+
+    // Recovered copies playing for files cut short, by the original's path.
+    std::map<std::string, std::string> copies_;
+    bool reopening_ = false;  // opening again from recovered copies
 
     // Why recordings do not play, by camera 1's file path: kept across refills of the list,
     // forgotten with the catalogue.

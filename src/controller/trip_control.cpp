@@ -241,8 +241,8 @@ void PlaybackController::OpenTrip(int trip, int fromEntry, int row) {
     std::vector<SequencePart> sequence;
     for (const TripPart& p : parts) {
         const RecordingEntry& e = catalogue_[size_t(trips_.inputs()[size_t(p.member)].entry)];
-        sequence.push_back({ChannelPaths(root_, e), std::llround(p.fileFrom * 1000),
-                            std::llround(p.fileTo * 1000)});
+        sequence.push_back(
+            {PlayPaths(e), std::llround(p.fileFrom * 1000), std::llround(p.fileTo * 1000)});
     }
     const bool opened = !sequence.empty() && OpenEngines([&](IPlaybackEngine& engine) {
         return engine.OpenSequence(sequence);

@@ -50,7 +50,8 @@ TEST(UiTextTest, RowsInEveryLanguageColumn) {
         {91, 1, "Set"},
         {106, 1, "Times corrected by GPS"},
         {92, 0, "주행"},
-        {107, 0, ""},
+        {110, 1, "Recovered copy of"},
+        {112, 0, ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(UiText(c.row, c.language), c.expected)

@@ -2,6 +2,7 @@
 // A fake engine and a fake main window for the playback controller: they remember what the
 // controller asked of them, and answer as the test sets them up.
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -19,7 +20,7 @@ class FakeEngine : public IPlaybackEngine {
     void SetParserOption(std::uint8_t option) override { parserOption = option; }
     int Open(const std::string& path) override {
         opened.push_back(path);
-        if (!openSucceeds) return 0;
+        if (!openSucceeds || failing.count(path)) return 0;
         state = 2;
         position = 0;
         readFailed = false;
@@ -117,6 +118,7 @@ class FakeEngine : public IPlaybackEngine {
     std::map<int, int> mirror;
     std::vector<std::vector<SequencePart>> sequences;
     int part = 0;
+    std::set<std::string> failing;  // files that do not open
 };
 
 class FakeView : public IControllerView {
@@ -203,6 +205,13 @@ class FakeView : public IControllerView {
         return folderChoice;
     }
     int RunLoadingWindow() override { return controller->ScanAndList() > 0 ? 1 : 2; }
+    bool OfferRecovery(int entry) override {
+        recoveryOffers.push_back(entry);
+        return recover && recover(entry);
+    }
+    // What OfferRecovery does when the user says yes; nothing (no) when empty.
+    std::function<bool(int entry)> recover;
+    std::vector<int> recoveryOffers;
     void RunModal(Modal which) override { modals.push_back(which); }
 
     bool Enabled(int id) const {

@@ -5,8 +5,10 @@
 
 #include <filesystem>
 
+#include "base/ui_text.h"
 #include "controller_fakes.h"
 #include "recgen.h"
+#include "recovery/recovery.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -230,6 +232,71 @@ TEST(TripController, SplitAndMergeKeptOffTheCard) {
     ASSERT_TRUE(rig.controller.MergeTripWithNext(rig.TripRow(first)));
     EXPECT_EQ(rig.controller.tripIndex().trips().size(), 4u);
     EXPECT_EQ(Listing(TripCard()), before);
+}
+
+// A recording cut short by a power loss: the user is asked once, the copy is made outside the
+// card and plays as that row's recording; the next time it plays at once.
+TEST(RecoveredCopies, AskedOncePlayedAsTheRowsRecording) {
+    TempDir home;
+    ::setenv("XDG_DATA_HOME", home.path().c_str(), 1);
+    TempDir card;
+    av_log_set_level(AV_LOG_QUIET);
+    std::string error;
+    recgen::RecordingSpec spec;
+    spec.durationMs = 4000;
+    const std::string good = card / "NORMAL/20261214_080000_I1.mp4";
+    const std::string whole = card / "whole.mp4";
+    const std::string cut = card / "NORMAL/20261214_080004_I1.mp4";
+    std::filesystem::create_directories(card / "NORMAL");
+    ASSERT_TRUE(recgen::WriteRecording(spec, good, &error)) << error;
+    spec.start.second = 4;
+    ASSERT_TRUE(recgen::WriteRecording(spec, whole, &error)) << error;
+    ASSERT_TRUE(recgen::CutRecording(whole, cut, -5000, &error)) << error;
+    std::filesystem::remove(whole);
+    const auto before = Listing(card.path());
+
+    FakeView view;
+    FakeEngine engine, full;
+    PlaybackController controller(view, engine, &full, home / "settings.ini", 1, 1);
+    view.controller = &controller;
+    controller.SetControlMode(ControlMode::kEmpty);
+    ASSERT_TRUE(controller.LoadFolder(card.path()));
+    engine.failing.insert(cut);
+    full.failing.insert(cut);
+    // The user says no: "Loading Error." as before.
+    controller.OpenRow(1);
+    ASSERT_EQ(view.recoveryOffers, std::vector<int>{1});
+    EXPECT_EQ(view.asked.back().row, kTextLoadingError);
+    EXPECT_EQ(controller.rowProblem(1), "cut short \u2014 can be recovered");
+    // Yes: recovered and played in the row's place.
+    view.recover = [&](int entry) {
+        const auto results =
+            RecoverEntry(controller.recordingsRoot(), controller.catalogue(), std::size_t(entry));
+        return !results.empty() && results.front().ok;
+    };
+    controller.OpenRow(0);
+    controller.OpenRow(1);
+    ASSERT_EQ(view.recoveryOffers.size(), 2u);
+    const std::string copy = RecoveredCopyOf(cut);
+    ASSERT_FALSE(copy.empty());
+    EXPECT_EQ(copy.rfind(home.path(), 0), 0u);  // outside the card
+    EXPECT_EQ(engine.opened.back(), copy);
+    EXPECT_TRUE(controller.recordingOpen());
+    EXPECT_EQ(controller.playedPath(), copy);
+    EXPECT_EQ(RecoveredOriginalOf(copy), cut);
+    // Again later: the copy plays without a question.
+    controller.OpenRow(0);
+    controller.OpenRow(1);
+    EXPECT_EQ(view.recoveryOffers.size(), 2u);
+    EXPECT_EQ(engine.opened.back(), copy);
+    // The card's recordings are as they were; nothing was added beside them but the viewer's
+    // own "info".
+    auto after = Listing(card.path());
+    after.erase(card / "NORMAL/info");
+    auto was = before;
+    was.erase(card / "NORMAL/info");
+    EXPECT_EQ(after, was);
+    ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST(TripController, LongTripsShowHours) {

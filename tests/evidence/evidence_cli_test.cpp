@@ -144,9 +144,9 @@ TEST_F(EvidenceCli, Refusals) {
     const Outcome day =
         Cli(home, {"evidence", file, "--out", out, "--after", "1440", "--before", "0"});
     EXPECT_EQ(day.status, 0) << day.err;
-    // A clip until the clip export is part of the build: an incomplete package and why.
+    // A clip of what was never recorded: an incomplete package, and why.
     const Outcome clip =
-        Cli(home, {"evidence", file, "--out", home / "clip", "--trip", "--clip", "1,2.5"});
+        Cli(home, {"evidence", file, "--out", home / "clip", "--trip", "--clip", "100,102.5"});
     EXPECT_EQ(clip.status, 1);
     EXPECT_NE(clip.err.find("incomplete: the clip could not be made"), std::string::npos)
         << clip.err;

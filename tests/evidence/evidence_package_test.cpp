@@ -364,22 +364,36 @@ TEST_F(EvidencePackage, AFullDiskLeavesAnIncompletePackage) {
     ExpectIncomplete(MakeEvidencePackage(r), "the destination is full");
 }
 
-TEST_F(EvidencePackage, FramesAddedAsWorkingCopiesAndTheClip) {
+TEST_F(EvidencePackage, FramesAndAClipAddedAsWorkingCopies) {
     WriteFile(out / "frames/20261214_080006_front.jpg", "\xff\xd8 a frame");
     EvidenceRequest r = RequestFor(Card("trip/NORMAL/20261214_080006_I1.mp4"));
     r.beforeMinutes = r.afterMinutes = 0;
     r.extraDerived = {out / "frames/20261214_080006_front.jpg"};
+    // Seconds 5 to 6.5 of the recording run on into the next one.
+    r.clip = ClipRange{5, 6.5};
+    std::int64_t lastDone = 0, lastTotal = 0;
+    r.progress = [&](std::int64_t done, std::int64_t total) {
+        lastDone = done;
+        lastTotal = total;
+        return true;
+    };
     // On a worker thread, as the viewer makes it.
     EvidenceResult result;
     std::thread([&] { result = MakeEvidencePackage(r); }).join();
     ASSERT_TRUE(result.complete) << result.message;
     EXPECT_EQ(ReadFile(result.folder + "/derived/20261214_080006_front-working-copy.jpg"),
               "\xff\xd8 a frame");
+    EXPECT_EQ(ReadFile(result.folder + "/derived/clip-working-copy.mp4").substr(4, 4), "ftyp");
+    EXPECT_EQ(lastDone, lastTotal);
     EXPECT_EQ(Sha256sumCheck(result.folder), 0);
+    // The originals stay those of the recording alone.
+    EXPECT_EQ(FilesUnder(result.folder + "/originals/NORMAL"),
+              (std::set<std::string>{"20261214_080006_I1.mp4", "info"}));
 
-    r.outFolder = out / "with-clip";
-    r.clip = ClipRange{1, 3};
-    ExpectIncomplete(MakeEvidencePackage(r), "clip export not available");
+    // A clip where nothing was recorded: the package stays incomplete and says why.
+    r.outFolder = out / "no-clip";
+    r.clip = ClipRange{500, 510};
+    ExpectIncomplete(MakeEvidencePackage(r), "the clip could not be made");
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 
 const std::set<std::string> kLogic = {"base",      "media",    "annotations",   "recordings",
                                       "telemetry", "maps",     "device_config", "report",
-                                      "trips",     "recovery", "evidence",      "controller"};
+                                      "trips",     "recovery", "export",        "evidence",
+                                      "controller"};
 
 // What each folder may include besides itself.
 std::map<std::string, std::set<std::string>> AllowedIncludes() {
@@ -33,11 +34,13 @@ std::map<std::string, std::set<std::string>> AllowedIncludes() {
         {"report", {"base", "media", "annotations", "recordings", "telemetry", "maps"}},
         {"trips", {"base", "media", "annotations", "recordings", "telemetry"}},
         {"recovery", {"base", "media", "annotations", "recordings", "telemetry"}},
+        {"export", {"base", "media", "annotations", "recordings", "telemetry", "maps"}},
         {"evidence",
-         {"base", "media", "annotations", "recordings", "telemetry", "device_config", "trips"}},
+         {"base", "media", "annotations", "recordings", "telemetry", "device_config", "trips",
+          "export"}},
         {"controller",
          {"base", "media", "annotations", "recordings", "telemetry", "maps", "device_config",
-          "report", "trips", "recovery"}},
+          "report", "trips", "recovery", "export"}},
         {"skin", {"base"}},
     };
     // Windows: the logic, the skin, and the window folders before them in this order.

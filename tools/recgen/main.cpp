@@ -51,6 +51,7 @@ void usage(std::FILE* out) {
         "  --trip-offset S      seconds already driven on the route\n"
         "  --records FILE       write these records instead (TIME_MS<TAB>HEX lines)\n"
         "  --detailed           textured, noisy scene (realistic bit rate)\n"
+        "  --colour-per-second  each second of each camera in a flat colour of its own\n"
         "  --no-metadata        no metadata track\n"
         "  --carrier NAME       the route carried as another camera writes it instead\n"
         "                       of our records: gps-boxes, nmea-track, free-blocks,\n"
@@ -221,6 +222,8 @@ int main(int argc, char** argv) {
             spec.recordsFile = value();
         } else if (opt == "--detailed") {
             spec.detailed = true;
+        } else if (opt == "--colour-per-second") {
+            spec.colourPerSecond = true;
         } else if (opt == "--no-metadata") {
             spec.metadataTrack = false;
         } else if (opt == "--carrier") {

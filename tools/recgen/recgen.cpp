@@ -192,6 +192,13 @@ void fillAudio(AVFrame* frame, std::int64_t first, int count) {
 
 }  // namespace
 
+std::uint32_t SecondColour(const RecordingSpec& spec, int camera, int second) {
+    const std::uint32_t base = spec.cameraColour[std::clamp(camera, 0, 2)];
+    const std::uint32_t green =
+        0x20 + static_cast<std::uint32_t>(std::max(second, 0)) * 0x47 % 0xC0;
+    return (base & 0xFF00FFu) | green << 8;
+}
+
 void PaintFrame(std::uint8_t* y, int yStride, std::uint8_t* u, int uStride, std::uint8_t* v,
                 int vStride, int width, int height, std::uint32_t colour, int index, int total,
                 bool detailed) {
@@ -399,9 +406,14 @@ bool WriteRecording(const RecordingSpec& spec, const std::string& path, std::str
             Encoder& enc = video[which];
             AVFrame* f = enc.frame.get();
             if (av_frame_make_writable(f) < 0) return false;
+            const std::uint32_t colour =
+                spec.colourPerSecond
+                    ? SecondColour(spec, which,
+                                   static_cast<int>(enc.next * spec.fpsDenominator / spec.fps))
+                    : enc.colour;
             PaintFrame(f->data[0], f->linesize[0], f->data[1], f->linesize[1], f->data[2],
-                       f->linesize[2], spec.width, spec.height, enc.colour,
-                       static_cast<int>(enc.next), static_cast<int>(frames), spec.detailed);
+                       f->linesize[2], spec.width, spec.height, colour, static_cast<int>(enc.next),
+                       static_cast<int>(frames), spec.detailed);
             f->pts = enc.next++;
             if (avcodec_send_frame(enc.ctx.get(), f) < 0) return false;
             if (!drain(out.fmt, enc, pkt.get(), error)) return false;

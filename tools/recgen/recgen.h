@@ -37,6 +37,9 @@ struct RecordingSpec {
     // A textured, moving scene with sensor noise (a realistic bit rate for benchmarks) in place
     // of the flat camera colour.
     bool detailed = false;
+    // Each second of each camera in a flat colour of its own (SecondColour), so a test can tell
+    // which second of which camera a picture shows.
+    bool colourPerSecond = false;
 
     // Telemetry.
     bool gsensor = true;                 // "M" records, 10 per second
@@ -71,6 +74,10 @@ struct RecordingSpec {
     std::string sideHandler = "GoPro MET";
     std::vector<Record> sideSamples;  // bytes up to 1 MiB each, in time order
 };
+
+// The colour of a camera (0 to 2) during a second with colourPerSecond: the camera's red and
+// blue kept, green stepping by second (consecutive seconds differ by at least 71 levels).
+std::uint32_t SecondColour(const RecordingSpec& spec, int camera, int second);
 
 // The records a recording gets (generated or explicit), in time order.
 bool BuildRecords(const RecordingSpec& spec, std::vector<Record>* out, std::string* error);

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "base/ui_text.h"
+#include "recovery/recovery.h"
 #include "report/capture_exif.h"
 #include "report/report_writer.h"
 #include "skin/msg_box_dlg.h"
@@ -152,6 +153,11 @@ void CNuvoViewerDlg::PrintReport() {
     ReportValues values = ReportValuesAt(
         controller_->telemetry(), printSecond_, fileNameLabel_->text().toStdString(),
         memoDisplay_->text().toStdString(), languageIndex_, mainEngine_.GetVideoCount(), recId);
+    // A recovered copy says so and names the file it was made from.
+    if (const std::string original = RecoveredOriginalOf(controller_->playedPath());
+        !original.empty()) {
+        values.notes.push_back(Text(kTextRecoveredCopyOf).toStdString() + ": " + original);
+    }
     if (const std::optional<double> offset = controller_->clockOffset()) {
         values.notes.push_back(Text(kTextCameraClock).toStdString() + ": " +
                                FormatClockOffset(*offset));

@@ -194,6 +194,7 @@ class CNuvoViewerDlg : public QDialog, public IControllerView {
     void SetRowTip(int row, const std::string& tip) override;
     void SetRowText(int row, const std::string& text) override;
     void SetTimelineMarks(const std::vector<TimelineMark>& marks) override;
+    bool OfferRecovery(int entry) override;
     // The list's context menu: trips shown, times, fold, split and merge.
     void ListMenu(int row, const QPoint& globalPos);
     bool FullScreenExists() const override;
