@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 
 const std::set<std::string> kLogic = {"base",      "media",    "annotations",   "recordings",
                                       "telemetry", "maps",     "device_config", "report",
-                                      "trips",     "recovery", "export",        "controller"};
+                                      "trips",     "recovery", "export",        "evidence",
+                                      "controller"};
 
 // What each folder may include besides itself.
 std::map<std::string, std::set<std::string>> AllowedIncludes() {
@@ -34,9 +35,12 @@ std::map<std::string, std::set<std::string>> AllowedIncludes() {
         {"trips", {"base", "media", "annotations", "recordings", "telemetry"}},
         {"recovery", {"base", "media", "annotations", "recordings", "telemetry"}},
         {"export", {"base", "media", "annotations", "recordings", "telemetry", "maps"}},
+        {"evidence",
+         {"base", "media", "annotations", "recordings", "telemetry", "device_config", "trips",
+          "export"}},
         {"controller",
          {"base", "media", "annotations", "recordings", "telemetry", "maps", "device_config",
-          "report", "trips", "recovery", "export"}},
+          "report", "trips", "recovery", "export", "evidence"}},
         {"skin", {"base"}},
     };
     // Windows: the logic, the skin, and the window folders before them in this order.
