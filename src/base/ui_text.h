@@ -5,7 +5,7 @@
 
 namespace nv {
 
-inline constexpr int kUiTextRows = 112;
+inline constexpr int kUiTextRows = 146;
 inline constexpr int kLanguageColumns = 4;  // Korean, English, English (Japanese systems), empty
 
 // Rows referred to by name in the code.
@@ -120,6 +120,41 @@ enum UiTextRow : int {
     kTextRecoverFailed = 109,
     kTextRecoveredCopyOf = 110,
     kTextRecovered = 111,
+    // The clip's export and the evidence package.
+    kTextTipClipIn = 112,
+    kTextTipClipOut = 113,
+    kTextExportClip = 114,
+    kTextClipIn = 115,
+    kTextClipOut = 116,
+    kTextLayout = 117,
+    kTextSideBySide = 118,
+    kTextPictureInPicture = 119,
+    kTextGrid = 120,
+    kTextSize = 121,
+    kTextSourceSize = 122,
+    kTextOverlays = 123,
+    kTextDateTime = 124,
+    kTextCoordinates = 125,
+    kTextGSensor = 126,
+    kTextMapOverlay = 127,
+    kTextSound = 128,
+    kTextExport = 129,
+    kTextExporting = 130,
+    kTextLeft = 131,
+    kTextExported = 132,
+    kTextNotExported = 133,
+    kTextEvidence = 134,
+    kTextCase = 135,
+    kTextMakingEvidence = 136,
+    kTextEvidenceMade = 137,
+    kTextEvidenceIncomplete = 138,
+    kTextMinutesAround = 139,
+    kTextWholeTrip = 140,
+    kTextLength = 141,
+    kTextSaveIn = 142,
+    kTextNotOnCard = 143,
+    kTextInclude = 144,
+    kTextClip = 145,
 };
 
 // The row naming camera 1 to 4 ("Camera 1" ...); anything else names camera 2.

@@ -44,6 +44,11 @@ enum MainControl : int {
     // The list's trips toggle, in the manner of the list-order pair: one of the two is shown.
     kIdTripsShown = 1060,
     kIdTripsHidden = 1061,
+    // The clip's in and out points, its export window and the evidence package.
+    kIdClipIn = 1062,
+    kIdClipOut = 1063,
+    kIdExportClip = 1064,
+    kIdEvidence = 1065,
     kIdMemoDisplay = 26000,
 };
 

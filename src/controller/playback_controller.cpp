@@ -34,6 +34,8 @@ constexpr int kKeyEnd = 0x01000011;
 constexpr int kKeyLeft = 0x01000012;
 constexpr int kKeyRight = 0x01000014;
 constexpr int kKeyN = 0x4e;
+constexpr int kKeyI = 0x49;
+constexpr int kKeyO = 0x4f;
 // Shift+N: the key with Qt's Shift modifier bit, as the windows pass it.
 constexpr int kKeyShiftN = 0x4e | 0x02000000;
 constexpr int kSeekBarEntry = 31;
@@ -231,6 +233,10 @@ void PlaybackController::Command(int id) {
         case kIdStop:
             Stop();
             break;
+        case kIdClipIn:
+        case kIdClipOut:
+            SetClipPoint(id == kIdClipOut);
+            break;
         case kIdSlower:
         case kIdFaster:
         case kIdNormalSpeed:
@@ -332,6 +338,8 @@ void PlaybackController::SetControlMode(ControlMode mode) {
         tripTrack_ = Telemetry{};
         incidents_.clear();
         clockOffset_.reset();
+        clipIn_.reset();
+        clipOut_.reset();
         view_.SetTimelineMarks({});
         seekThumbX_ = 0;
         // A press on the seek bar whose release never came must not hold the thumb in the next
@@ -385,6 +393,9 @@ void PlaybackController::ApplyEnabledStates() {
     const bool fullShown = view_.FullScreenShown();
     view_.SetEnabled(kIdCapture, open && !fullShown);
     view_.SetEnabled(kIdPrint, open && !fullShown);
+    for (int id : {kIdClipIn, kIdClipOut, kIdExportClip, kIdEvidence}) {
+        view_.SetEnabled(id, open && !fullShown);
+    }
     view_.SetEnabled(kIdFullScreen, open);
     for (int id : {kIdNormalShown, kIdEventShown, kIdUserShown, kIdNormalHidden, kIdEventHidden,
                    kIdUserHidden, kIdSortOldest, kIdSortNewest, kIdTripsShown, kIdTripsHidden}) {
@@ -1032,7 +1043,11 @@ bool PlaybackController::Key(int key) {
                 else
                     Play();
             } else if (key == kKeyEscape) {
-                if (view_.FullScreenShown()) ToggleFullScreen();
+                // Out of full screen first; in the window, Esc drops the clip's points.
+                if (view_.FullScreenShown())
+                    ToggleFullScreen();
+                else
+                    ClearClip();
             } else if (!view_.FullScreenShown()) {
                 ToggleFullScreen();
             } else {
@@ -1058,6 +1073,10 @@ bool PlaybackController::Key(int key) {
         case kKeyComma:
         case kKeyPeriod:
             StepPicture(key == kKeyComma ? -1 : 1);
+            return true;
+        case kKeyI:
+        case kKeyO:
+            SetClipPoint(key == kKeyO);
             return true;
         case kKeyN:
         case kKeyShiftN:

@@ -19,6 +19,8 @@
 #include "annotations/annotation_store.h"
 #include "base/settings.h"
 #include "controller/control_ids.h"
+#include "evidence/evidence_package.h"
+#include "export/clip_request.h"
 #include "media/engine_interface.h"
 #include "recordings/catalogue.h"
 #include "recordings/rec_list_model.h"
@@ -44,7 +46,11 @@ enum class MapWindow { kSmall, kLarge };
 enum class WheelTarget { kNone, kVolume, kBrightness };
 enum class Modal { kAbout, kConfig, kMemo };
 
-// An incident's mark on the seek bar: where, what (IncidentKind) and its tip.
+// The kinds of the clip's in and out points' marks, after the incidents' kinds.
+inline constexpr int kMarkClipIn = 4;
+inline constexpr int kMarkClipOut = 5;
+
+// A mark on the seek bar: where, what (IncidentKind, or the clip's points) and its tip.
 struct TimelineMark {
     int x = 0;
     int kind = 0;
@@ -327,6 +333,23 @@ class PlaybackController {
     // The list rows' tips, for a view that asks.
     std::string RowTip(int row) const;
 
+    // ---- Clip
+    // The in and out points on the timeline of what plays (the trip's while one plays), in
+    // seconds; cleared when another recording or trip opens.
+    std::optional<double> clipIn() const { return clipIn_; }
+    std::optional<double> clipOut() const { return clipOut_; }
+    // Sets the in (or out) point at the playhead; the other point goes when it would end up on
+    // the wrong side.
+    void SetClipPoint(bool out);
+    void ClearClip();
+    // What to export: from the in point (or the start) to the out point (or the end), cut into
+    // the recordings it runs through, with the camera clock's correction where it is known; no
+    // segments when nothing plays. Layout, size, overlays and the output are the caller's.
+    ExportRequest ClipExportRequest() const;
+    // An evidence package of the recording under the playhead, with the in and out points as
+    // its clip where they fall in that recording; entry -1 when nothing plays.
+    EvidenceRequest EvidencePackageRequest() const;
+
     // Gauge image for a speed.
     static int GaugeIndexFor(int speedKmh);
     // Second chosen on the seek bar for a pixel offset from its left edge.
@@ -370,6 +393,9 @@ class PlaybackController {
     // The seek bar's timeline (the trip's while one plays).
     const std::vector<std::int32_t>& Timeline() const { return routeTelemetry().timelineX; }
     int ThumbX(int second) const;
+
+    // The marks of the in and out points after the incidents' ones.
+    void AddClipMarks(std::vector<TimelineMark>* marks) const;
 
     // Trips.
     void BuildTrips();
@@ -438,6 +464,9 @@ class PlaybackController {
     WheelTarget wheelAccumulatorTarget_ = WheelTarget::kNone;
     bool kindShown_[3] = {true, true, false};
     bool oldestFirst_ = true;  // the list-order button 1033 is the one shown
+
+    std::optional<double> clipIn_;
+    std::optional<double> clipOut_;
 
     // Recovered copies playing for files cut short, by the original's path.
     std::map<std::string, std::string> copies_;

@@ -559,6 +559,7 @@ void PlaybackController::ShowIncidents() {
         }
         marks.push_back({x, int(i.kind), tip});
     }
+    AddClipMarks(&marks);
     view_.SetTimelineMarks(marks);
 }
 

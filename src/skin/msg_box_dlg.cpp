@@ -94,6 +94,8 @@ void CMsgBoxDlg::prepare() {
     messageLine_->setTextColour(kMessageColour);
     messageLine_->setBackgroundColour(kMessageBackground);
     messageLine_->setTextFormat(Qt::AlignCenter);
+    // A reason or a file name after the message may need a second line.
+    messageLine_->setWordWrap(true);
     messageLine_->setText(message);
 
     // Size and place: the layout's box size (a progress box is shorter), centred on the owner

@@ -6,6 +6,12 @@
 
 namespace nv {
 
+// The clip export and evidence package windows, drawn to their backgrounds' size.
+inline constexpr int kExportWindowWidth = 520;
+inline constexpr int kExportWindowHeight = 322;
+inline constexpr int kEvidenceWindowWidth = 520;
+inline constexpr int kEvidenceWindowHeight = 282;
+
 struct SkinPictureSize {
     int number;
     int width;
@@ -215,6 +221,37 @@ inline constexpr SkinPictureSize kSkinPictures[] = {
     // Configuration window channel and background.
     {2290, 10, 56},
     {2291, 746, 354},
+    // Top bar: the clip's in point, out point and export, the evidence package (disabled,
+    // normal, pressed, hover).
+    {2490, 52, 25},
+    {2491, 52, 25},
+    {2492, 52, 25},
+    {2493, 52, 25},
+    {2494, 52, 25},
+    {2495, 52, 25},
+    {2496, 52, 25},
+    {2497, 52, 25},
+    {2498, 52, 25},
+    {2499, 52, 25},
+    {2500, 52, 25},
+    {2501, 52, 25},
+    {2502, 52, 25},
+    {2503, 52, 25},
+    {2504, 52, 25},
+    {2505, 52, 25},
+    // The export and evidence windows: backgrounds, options, check boxes (ticked, not).
+    {2506, kExportWindowWidth, kExportWindowHeight},
+    {2507, kEvidenceWindowWidth, kEvidenceWindowHeight},
+    {2510, 130, 20},
+    {2511, 130, 20},
+    {2512, 130, 20},
+    {2513, 130, 20},
+    {2514, 130, 20},
+    {2515, 130, 20},
+    {2516, 130, 20},
+    {2517, 130, 20},
+    {2518, 130, 20},
+    {2519, 130, 20},
 };
 
 // Speed gauge: 88 needle pictures (even numbers) with their masks (odd numbers).

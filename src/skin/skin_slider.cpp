@@ -86,9 +86,35 @@ void CMySliderCtrl::paintEvent(QPaintEvent*) {
         drawBand(p, 0, 0, m.markPixel);
         drawBand(p, 1, m.markPixel, w);
     }
-    // Marks under the thumb: a small wedge from the top edge, in the incident's colour.
+    // A range (the clip) is shaded from its start bracket, or the left end, to its end bracket,
+    // or the right end.
+    const Mark* rangeStart = nullptr;
+    const Mark* rangeEnd = nullptr;
+    for (const Mark& mark : marks_) {
+        if (mark.shape == Mark::kRangeStart) rangeStart = &mark;
+        if (mark.shape == Mark::kRangeEnd) rangeEnd = &mark;
+    }
+    if (rangeStart || rangeEnd) {
+        const int x0 = rangeStart ? MarkPixel(rangeStart->position) : 0;
+        const int x1 = rangeEnd ? MarkPixel(rangeEnd->position) : w;
+        QColor shade = (rangeStart ? rangeStart : rangeEnd)->colour;
+        shade.setAlpha(70);
+        if (x1 > x0) p.fillRect(QRect(x0, 2, x1 - x0, height() - 4), shade);
+    }
+    // Marks under the thumb: brackets for a range, a small wedge from the top edge in the
+    // incident's colour for the rest.
     for (const Mark& mark : marks_) {
         const int x = MarkPixel(mark.position);
+        if (mark.shape != Mark::kWedge) {
+            const int foot = mark.shape == Mark::kRangeStart ? 3 : -3;
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setPen(QPen(mark.colour, 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+            p.setBrush(Qt::NoBrush);
+            const QPoint bracket[4] = {QPoint(x + foot, 1), QPoint(x, 1), QPoint(x, height() - 2),
+                                       QPoint(x + foot, height() - 2)};
+            p.drawPolyline(bracket, 4);
+            continue;
+        }
         const QPointF wedge[3] = {QPointF(x - 3.5, 0), QPointF(x + 3.5, 0), QPointF(x, 5)};
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(QColor(0, 0, 0, 160), 1));

@@ -33,9 +33,12 @@ class CMySliderCtrl : public QWidget {
     const SliderModel& model() const { return model_; }
     // Marks drawn over the channel at slider positions (a trip's incidents), each with its tip.
     struct Mark {
+        // A wedge from the top edge (an incident), or the bracket of a range's start or end.
+        enum Shape { kWedge, kRangeStart, kRangeEnd };
         int position = 0;
         QColor colour;
         QString tip;
+        Shape shape = kWedge;
     };
     void SetMarks(std::vector<Mark> marks);
     const std::vector<Mark>& marks() const { return marks_; }

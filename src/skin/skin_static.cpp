@@ -27,7 +27,7 @@ void CSkinStatic::paintEvent(QPaintEvent*) {
     if (text_.isEmpty()) return;
     p.setPen(textColour_);
     p.setFont(font());
-    p.drawText(rect(), int(format_) | Qt::TextSingleLine, text_);
+    p.drawText(rect(), int(format_) | (wordWrap_ ? Qt::TextWordWrap : Qt::TextSingleLine), text_);
 }
 
 void CSkinStatic::mousePressEvent(QMouseEvent* event) {

@@ -20,6 +20,11 @@ class CSkinStatic : public QWidget {
         update();
     }
     Qt::Alignment textFormat() const { return format_; }
+    // Lines too long for the width wrap at spaces, and "\n" starts a line; single line when off.
+    void setWordWrap(bool on) {
+        wordWrap_ = on;
+        update();
+    }
     void setTextColour(const QColor& c) {
         textColour_ = c;
         update();
@@ -43,6 +48,7 @@ class CSkinStatic : public QWidget {
     QString text_;
     Qt::Alignment format_ = Qt::AlignCenter;
     QColor textColour_{8, 3, 69};
+    bool wordWrap_ = false;
     QColor backgroundColour_{236, 232, 213};
 };
 

@@ -51,7 +51,9 @@ TEST(UiTextTest, RowsInEveryLanguageColumn) {
         {106, 1, "Times corrected by GPS"},
         {92, 0, "주행"},
         {110, 1, "Recovered copy of"},
-        {112, 0, ""},
+        {114, 1, "Export a clip"},
+        {143, 0, "카드 밖의 폴더를 고르세요."},
+        {146, 0, ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(UiText(c.row, c.language), c.expected)

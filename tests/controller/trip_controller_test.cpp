@@ -19,6 +19,9 @@ namespace {
 
 constexpr int kKeyN = 0x4e;
 constexpr int kKeyShiftN = 0x4e | 0x02000000;
+constexpr int kKeyI = 0x49;
+constexpr int kKeyO = 0x4f;
+constexpr int kKeyEscape = 0x01000000;
 
 // The card of trips, written once for the whole program (its files are only read).
 const std::string& TripCard() {
@@ -206,6 +209,62 @@ TEST(TripController, IncidentsMarkedAndReachedWithKeys) {
     EXPECT_EQ(rig.controller.incidents()[0].kind, IncidentKind::HardBraking);
     EXPECT_EQ(WholeSecond(rig.controller.incidents()[0].tripSec), 8);
     EXPECT_EQ(rig.controller.clockOffset().value_or(0), 180);
+}
+
+TEST(TripController, ClipPointsCutTheTripIntoItsRecordings) {
+    TripRig rig;
+    rig.Load();
+    rig.controller.OpenRow(0);
+    const std::size_t incidentMarks = rig.view.marks.size();
+    // Nothing set: the whole trip, one piece per recording played.
+    EXPECT_EQ(rig.controller.ClipExportRequest().segments.size(), 4u);
+
+    // In at 4 s of the first file, out 3 s into the second (9 s of the trip).
+    rig.engine.At(4);
+    EXPECT_TRUE(rig.controller.Key(kKeyI));
+    rig.engine.At(9);
+    rig.controller.Command(kIdClipOut);
+    ASSERT_EQ(rig.view.marks.size(), incidentMarks + 2);
+    EXPECT_EQ(rig.view.marks[incidentMarks].tip, "Clip start 00:04");
+    EXPECT_EQ(rig.view.marks[incidentMarks + 1].kind, 5);
+    EXPECT_LT(rig.view.marks[incidentMarks].x, rig.view.marks[incidentMarks + 1].x);
+
+    const ExportRequest request = rig.controller.ClipExportRequest();
+    ASSERT_EQ(request.segments.size(), 2u);
+    EXPECT_NE(request.segments[0].channelFiles[0].find("20261214_080000_I1"), std::string::npos);
+    EXPECT_NEAR(request.segments[0].from, 4, 0.05);
+    EXPECT_NEAR(request.segments[0].to, 6, 0.05);
+    EXPECT_NE(request.segments[1].channelFiles[0].find("20261214_080006_I1"), std::string::npos);
+    EXPECT_NEAR(request.segments[1].from, 0, 0.05);
+    EXPECT_NEAR(request.segments[1].to, 3, 0.05);
+    EXPECT_EQ(request.cardRoot, rig.controller.recordingsRoot());
+
+    // The evidence package's clip is the part in the recording under the playhead.
+    rig.engine.part = 1;
+    rig.controller.Timer(kTimerPosition);
+    const EvidenceRequest evidence = rig.controller.EvidencePackageRequest();
+    ASSERT_GE(evidence.entry, 0);
+    EXPECT_EQ(rig.controller.catalogue()[size_t(evidence.entry)].baseName, "20261214_080006_I1");
+    ASSERT_TRUE(evidence.clip);
+    EXPECT_NEAR(evidence.clip->fromSec, 0, 0.05);
+    EXPECT_NEAR(evidence.clip->toSec, 3, 0.05);
+    EXPECT_TRUE(evidence.trips);
+
+    // An in point after the out point drops the out point; Esc drops both.
+    rig.engine.At(12);
+    rig.controller.Key(kKeyI);
+    EXPECT_FALSE(rig.controller.clipOut());
+    EXPECT_EQ(rig.view.marks.size(), incidentMarks + 1);
+    rig.controller.Key(kKeyO);  // at the in point: the in point goes
+    EXPECT_FALSE(rig.controller.clipIn());
+    EXPECT_TRUE(rig.controller.Key(kKeyEscape));
+    EXPECT_FALSE(rig.controller.clipOut());
+    EXPECT_EQ(rig.view.marks.size(), incidentMarks);
+
+    // Another trip starts without points.
+    rig.controller.Key(kKeyI);
+    rig.controller.OpenRow(rig.TripRow(1));
+    EXPECT_FALSE(rig.controller.clipIn());
 }
 
 TEST(TripController, SplitAndMergeKeptOffTheCard) {

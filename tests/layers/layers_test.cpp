@@ -16,10 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::set<std::string> kLogic = {"base",      "media",    "annotations",   "recordings",
-                                      "telemetry", "maps",     "device_config", "report",
-                                      "trips",     "recovery", "export",        "evidence",
-                                      "controller"};
+const std::set<std::string> kLogic = {
+    "base",   "media", "annotations", "recordings", "telemetry", "maps",      "device_config",
+    "report", "trips", "recovery",    "export",     "evidence",  "controller"};
 
 // What each folder may include besides itself.
 std::map<std::string, std::set<std::string>> AllowedIncludes() {
@@ -44,9 +43,9 @@ std::map<std::string, std::set<std::string>> AllowedIncludes() {
         {"skin", {"base"}},
     };
     // Windows: the logic, the skin, and the window folders before them in this order.
-    const char* windows[] = {"ui/video",         "ui/recordings", "ui/telemetry",
-                             "ui/annotations",   "ui/maps",       "ui/report",
-                             "ui/device_config", "ui/fullscreen", "ui/main_window"};
+    const char* windows[] = {"ui/video",      "ui/recordings", "ui/telemetry",     "ui/annotations",
+                             "ui/maps",       "ui/report",     "ui/device_config", "ui/export",
+                             "ui/fullscreen", "ui/main_window"};
     std::set<std::string> below = kLogic;
     below.insert("skin");
     for (const char* w : windows) {

@@ -118,13 +118,14 @@ void MainWindowTest::placesAndFaces() {
         QRect rect;
     };
     const Place places[] = {
-        {kIdFolder, {565, 6, 52, 25}},       {kIdPrint, {736, 6, 52, 25}},
+        {kIdFolder, {337, 6, 52, 25}},       {kIdPrint, {679, 6, 52, 25}},
+        {kIdClipIn, {508, 6, 52, 25}},       {kIdEvidence, {736, 6, 52, 25}},
         {kIdAbout, {907, 6, 52, 25}},        {kIdExit, {986, 10, 24, 16}},
         {kIdPlay, {89, 573, 23, 16}},        {kIdPause, {89, 573, 23, 16}},
         {kIdMute, {688, 574, 23, 16}},       {kIdMemo, {990, 317, 24, 22}},
         {kIdNormalShown, {824, 40, 54, 23}}, {kIdEventHidden, {888, 40, 54, 23}},
         {kIdUserShown, {932, 40, 54, 23}},   {kIdSortOldest, {985, 41, 24, 22}},
-        {kIdNormalSpeed, {34, 496, 30, 16}}, {kIdTitle, {298, 17, 228, 22}},
+        {kIdNormalSpeed, {34, 496, 30, 16}}, {kIdTitle, {142, 17, 180, 22}},
     };
     for (const Place& p : places) QCOMPARE(w.button(p.id)->geometry(), p.rect);
     QCOMPARE(w.slider(kIdSeekBar)->geometry(), QRect(90, 497, 720, 14));
@@ -221,7 +222,7 @@ void MainWindowTest::everyScreenGetsTheSameWindow() {
         CNuvoViewerDlg w(o);
         QCOMPARE(w.layoutIndex(), s.layout);
         QCOMPARE(w.geometry(), QRect(0, 0, 1024, 600));
-        QCOMPARE(w.button(kIdFolder)->geometry(), QRect(565, 6, 52, 25));
+        QCOMPARE(w.button(kIdFolder)->geometry(), QRect(337, 6, 52, 25));
     }
 }
 

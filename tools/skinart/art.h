@@ -87,6 +87,12 @@ void PlusMinusGlyph(QPainter& p, const QRectF& g, const QColor& c, bool plus);
 void LockGlyph(QPainter& p, const QRectF& g, const QColor& c, bool open);
 void ZoomGlyph(QPainter& p, const QRectF& g, const QColor& c);
 void ExpandGlyph(QPainter& p, const QRectF& g, const QColor& c);
+// The clip's in point "[>" and out point "<]".
+void ClipPointGlyph(QPainter& p, const QRectF& g, const QColor& c, bool out);
+// A film frame with an arrow leaving it: the clip's export.
+void ExportGlyph(QPainter& p, const QRectF& g, const QColor& c);
+// A shield with a tick: the evidence package.
+void EvidenceGlyph(QPainter& p, const QRectF& g, const QColor& c);
 
 // ---------------------------------------------------------------------------------------------
 // Button faces (buttons.cpp).
@@ -116,6 +122,8 @@ QImage SecondCameraBackground(int w, int h);
 QImage MapBackground(int w, int h, bool large);
 QImage MemoBackground();
 QImage ConfigBackground(int w, int h);
+// The export and evidence windows: the configuration window's look with their own mark.
+QImage TitledBackground(int w, int h, const Glyph& glyph, double gw, double gh);
 
 // ---------------------------------------------------------------------------------------------
 // The main window background and the gauge (main_background.cpp).

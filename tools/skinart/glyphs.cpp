@@ -375,4 +375,72 @@ void ExpandGlyph(QPainter& p, const QRectF& g, const QColor& c) {
     p.drawRect(QRectF(g.left() + 0.7, g.top() + 0.7, g.width() - 1.4, 2.2));
 }
 
+void ClipPointGlyph(QPainter& p, const QRectF& g, const QColor& c, bool out) {
+    p.setPen(GlyphPen(c, 1.5));
+    p.setBrush(Qt::NoBrush);
+    const double bx = out ? g.right() - 0.5 : g.left() + 0.5;
+    const double foot = out ? -3 : 3;
+    QPolygonF bracket;
+    bracket << QPointF(bx + foot, g.top()) << QPointF(bx, g.top()) << QPointF(bx, g.bottom())
+            << QPointF(bx + foot, g.bottom());
+    p.drawPolyline(bracket);
+    // The triangle points into the clip.
+    const double tx0 = out ? g.right() - 4.5 : g.left() + 4.5;
+    const double tx1 = out ? g.left() : g.right();
+    QPolygonF wedge;
+    wedge << QPointF(tx0, g.top() + 1.5) << QPointF(tx1, g.center().y())
+          << QPointF(tx0, g.bottom() - 1.5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawPolygon(wedge);
+}
+
+void ExportGlyph(QPainter& p, const QRectF& g, const QColor& c) {
+    // The frame, with its sprocket holes, in the lower left.
+    const QRectF film(g.left(), g.top() + g.height() * 0.3, g.width() * 0.68, g.height() * 0.7);
+    p.setPen(GlyphPen(c, 1.3));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(film.adjusted(0.5, 0.5, -0.5, -0.5), 1.2, 1.2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    for (int i = 0; i < 3; ++i) {
+        const double x = film.left() + 1.8 + i * (film.width() - 3.6) / 2.5;
+        p.drawRect(QRectF(x, film.top() + 1.6, 1.2, 1.2));
+        p.drawRect(QRectF(x, film.bottom() - 2.8, 1.2, 1.2));
+    }
+    // The arrow, out at the top right.
+    const QPointF from(film.center().x() + 1, film.center().y() - 1);
+    const QPointF to(g.right() - 0.5, g.top() + 0.5);
+    p.setPen(GlyphPen(c, 1.5));
+    p.drawLine(from, to);
+    QPolygonF head;
+    head << to << QPointF(to.x() - 4.2, to.y()) << QPointF(to.x(), to.y() + 4.2);
+    p.setBrush(c);
+    p.setPen(Qt::NoPen);
+    p.drawPolygon(head);
+}
+
+void EvidenceGlyph(QPainter& p, const QRectF& g, const QColor& c) {
+    const double cx = g.center().x();
+    QPainterPath shield;
+    shield.moveTo(cx, g.top());
+    shield.lineTo(g.right(), g.top() + g.height() * 0.18);
+    shield.cubicTo(g.right(), g.top() + g.height() * 0.65, cx + g.width() * 0.25, g.bottom() - 1.5,
+                   cx, g.bottom());
+    shield.cubicTo(cx - g.width() * 0.25, g.bottom() - 1.5, g.left(), g.top() + g.height() * 0.65,
+                   g.left(), g.top() + g.height() * 0.18);
+    shield.closeSubpath();
+    p.setPen(GlyphPen(c, 1.3));
+    QColor fill = c;
+    fill.setAlpha(45);
+    p.setBrush(fill);
+    p.drawPath(shield);
+    p.setPen(GlyphPen(c, 1.6));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(
+        QPolygonF() << QPointF(cx - g.width() * 0.22, g.center().y())
+                    << QPointF(cx - g.width() * 0.04, g.center().y() + g.height() * 0.18)
+                    << QPointF(cx + g.width() * 0.25, g.center().y() - g.height() * 0.2));
+}
+
 }  // namespace nv::art

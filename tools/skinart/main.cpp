@@ -86,6 +86,12 @@ std::map<int, QImage> DrawAll() {
         {2234, 4, 24, 16, kWindowBody, 11, 11, ZoomGlyph},
         {2287, 3, 24, 16, kWindowBody, 10, 8, ExpandGlyph},
         {2264, 3, 32, 25, kWindowBody, 15, 12, FolderGlyph},
+        {2490, 4, 52, 25, kTopBarFace, 10, 12,
+         [](QPainter& p, const QRectF& g, const QColor& c) { ClipPointGlyph(p, g, c, false); }},
+        {2494, 4, 52, 25, kTopBarFace, 10, 12,
+         [](QPainter& p, const QRectF& g, const QColor& c) { ClipPointGlyph(p, g, c, true); }},
+        {2498, 4, 52, 25, kTopBarFace, 15, 13, ExportGlyph},
+        {2502, 4, 52, 25, kTopBarFace, 13, 15, EvidenceGlyph},
     };
     for (const GlyphFamily& f : families) {
         for (int i = 0; i < f.count; ++i) {
@@ -119,6 +125,12 @@ std::map<int, QImage> DrawAll() {
         out[2280 + i] = CheckFace(54, 23, s, false, kOrange, kWindowBody);
     }
     for (int i = 0; i < 4; ++i) out[2260 + i] = OptionFace(60, 20, StateOf(i, 4));
+    // The export and evidence windows' wider options and check boxes.
+    for (int i = 0; i < 4; ++i) out[2510 + i] = OptionFace(130, 20, StateOf(i, 4));
+    for (int i = 0; i < 3; ++i) {
+        out[2514 + i] = CheckFace(130, 20, StateOf(i, 3), true, kOrange, kWindowBody);
+        out[2517 + i] = CheckFace(130, 20, StateOf(i, 3), false, kOrange, kWindowBody);
+    }
 
     // Message icons.
     for (int i = 0; i < 4; ++i) out[2227 + i] = MessageIcon(i);
@@ -146,6 +158,10 @@ std::map<int, QImage> DrawAll() {
     out[2009] = MemoBackground();
     out[2291] = ConfigBackground(746, 354);
     out[2258] = ConfigBackground(746, 396);
+    out[2506] =
+        TitledBackground(nv::kExportWindowWidth, nv::kExportWindowHeight, ExportGlyph, 12, 11);
+    out[2507] = TitledBackground(nv::kEvidenceWindowWidth, nv::kEvidenceWindowHeight, EvidenceGlyph,
+                                 10, 12);
     out[2259] = NewImage(10, 2, kOrange);
     out[2284] = SecondCameraBackground(224, 186);
     out[2285] = SecondCameraBackground(664, 537);

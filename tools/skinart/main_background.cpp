@@ -100,7 +100,7 @@ QImage MainBackground() {
 
     // Top bar with the word mark; buttons sit on a flat band.
     VerticalGradient(p, QRect(0, 0, 1024, 36), kTopBarTop, kTopBarBottom);
-    Well(p, QRect(560, 3, 456, 31), kTopBarFace);
+    Well(p, QRect(332, 3, 684, 31), kTopBarFace);
     HLine(p, 0, 1023, 36, QColor(8, 8, 8));
     HLine(p, 0, 1023, 37, QColor(48, 48, 50));
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -114,7 +114,9 @@ QImage MainBackground() {
     Wordmark(p, QPointF(36, 24), 17);
     p.setRenderHint(QPainter::Antialiasing, false);
     // Separators between the button groups.
-    for (int x : {790 + 57 + 1}) VLine(p, x - 1, 9, 28, QColor(56, 56, 58));
+    // Folder, map, capture | the clip | print, evidence, full screen | settings, about.
+    for (int x : {451 + 57 - 2, 622 + 57 - 2, 790 + 57 + 1})
+        VLine(p, x - 1, 9, 28, QColor(56, 56, 58));
     VLine(p, 960 - 1, 9, 28, QColor(56, 56, 58));
 
     // Video frame: the camera 1 picture area, with a quiet mark while nothing plays.

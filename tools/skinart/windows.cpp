@@ -225,4 +225,12 @@ QImage ConfigBackground(int w, int h) {
     return img;
 }
 
+QImage TitledBackground(int w, int h, const Glyph& glyph, double gw, double gh) {
+    QImage img = WindowBackground(w, h, 27, kWindowBody, kMemoCaption);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    glyph(p, QRectF(4 + (12 - gw) / 2, 7 + (12 - gh) / 2, gw, gh), kAmber);
+    return img;
+}
+
 }  // namespace nv::art

@@ -76,11 +76,16 @@ void CNuvoViewerDlg::CaptureCommand() {
                               CaptureCameraName(camera, mainEngine_.GetSecondChannel()));
     };
     const std::string base = paths_.captureFolder;
-    SaveCaptureJpeg(base + CaptureFileName(now, false), front, facts(1));
+    if (const std::string path = base + CaptureFileName(now, false);
+        SaveCaptureJpeg(path, front, facts(1))) {
+        captures_.emplace(entry, path);
+    }
     if (mainEngine_.GetVideoCount() > 1) {
         QImage rear;
-        if (mainEngine_.GrabFrame(1, &rear) == 1 && !rear.isNull()) {
-            SaveCaptureJpeg(base + CaptureFileName(now, true), rear, facts(2));
+        const std::string path = base + CaptureFileName(now, true);
+        if (mainEngine_.GrabFrame(1, &rear) == 1 && !rear.isNull() &&
+            SaveCaptureJpeg(path, rear, facts(2))) {
+            captures_.emplace(entry, path);
         }
     }
     const int answer =
@@ -178,6 +183,8 @@ void CNuvoViewerDlg::PrintReport() {
     if (!print_) {
         print_ = new CPrintDlg(this);
         OwnWindow(print_);
+        print_->makeEvidence = [this] { EvidenceCommand(); };
+        print_->evidenceText = Text(kTextEvidence);
     }
     print_->ShowReport(QString::fromStdString(work + "_report.html"));
     setEnabled(true);

@@ -55,6 +55,10 @@ constexpr ButtonSetup kTopButtons[] = {
     {kIdFullScreen, 63, 2268, 2269, 2270, 2267, kTextTipFullScreen},
     {kIdSettings, 4, 2026, 2027, 2028, 2025, kTextTipSetting},
     {kIdAbout, 64, 2271, 2272, 2273, 2271, -1},
+    {kIdClipIn, 3, 2491, 2492, 2493, 2490, kTextTipClipIn},
+    {kIdClipOut, 3, 2495, 2496, 2497, 2494, kTextTipClipOut},
+    {kIdExportClip, 3, 2499, 2500, 2501, 2498, kTextExportClip},
+    {kIdEvidence, 62, 2503, 2504, 2505, 2502, kTextEvidence},
     {kIdMinimise, 5, 2032, 2033, 2034, 2031, kTextTipMinimize},
     {kIdExit, 6, 2036, 2037, 2038, 2036, kTextTipExit},
     {kIdPrevFile, 7, 2042, 2043, 2044, 2041, kTextTipPrevFile},
@@ -67,6 +71,13 @@ constexpr ButtonSetup kTopButtons[] = {
     {kIdNextFile, 13, 2176, 2177, 2178, 2175, kTextTipNextFile},
     {kIdMute, 14, 2182, 2183, 2184, 0, kTextTipMuteOn},
     {kIdUnmute, 14, 2186, 2186, 2186, 0, kTextTipMuteOff},
+};
+
+// The top bar grew to the left to take the clip's buttons and the evidence package: where each
+// of its first buttons stands now, in the layout's row.
+constexpr std::pair<int, int> kTopBarPlaces[] = {
+    {kIdFolder, 337},  {kIdMap, 394},        {kIdCapture, 451}, {kIdClipIn, 508},
+    {kIdClipOut, 565}, {kIdExportClip, 622}, {kIdPrint, 679},   {kIdEvidence, 736},
 };
 
 }  // namespace
@@ -132,6 +143,9 @@ CNuvoViewerDlg::CNuvoViewerDlg(const MainWindowOptions& options, QWidget* parent
 }
 
 CNuvoViewerDlg::~CNuvoViewerDlg() {
+    // An export still running stops, leaving no file, before the window it reports to goes.
+    if (exportJob_) exportJob_->Cancel();
+    exportPool_.waitForDone();
     StopWatcher();
     // The engines stop before the views they paint into go.
     mainEngine_.Stop();
@@ -239,7 +253,7 @@ void CNuvoViewerDlg::BuildControls() {
         title->setText(CameraTitle(settings_.mirrorCam1 == 1, kTextCamera1, languageIndex_));
         title->SetSkin(2283, 2283, 2283, 2283);
         title->setTextOffset(6);
-        title->setGeometry(298, 17, 228, 22);
+        title->setGeometry(142, 17, 180, 22);
         connect(title, &QAbstractButton::clicked, this, [this] { OnCommand(kIdTitle); });
         title->setFocusPolicy(Qt::NoFocus);
         buttons_[kIdTitle] = title;
@@ -249,9 +263,11 @@ void CNuvoViewerDlg::BuildControls() {
     for (const ButtonSetup& b : kTopButtons) {
         MakeButton(b.id, b.entry, b.normal, b.pressed, b.hover, b.disabled, b.tipRow);
     }
+    for (const auto& [id, x] : kTopBarPlaces) button(id)->move(x, button(id)->y());
     button(kIdMap)->setEnabled(false);
-    button(kIdCapture)->setEnabled(false);
-    button(kIdPrint)->setEnabled(false);
+    for (int id : {kIdCapture, kIdClipIn, kIdClipOut, kIdExportClip, kIdPrint, kIdEvidence}) {
+        button(id)->setEnabled(false);
+    }
     button(kIdFullScreen)->setEnabled(false);
     button(kIdPlay)->hide();
     button(kIdUnmute)->hide();

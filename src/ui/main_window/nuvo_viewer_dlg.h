@@ -11,6 +11,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <array>
 #include <functional>
@@ -23,10 +24,13 @@
 #include "base/settings.h"
 #include "controller/control_ids.h"
 #include "controller/playback_controller.h"
+#include "export/clip_export.h"
 #include "maps/map_page.h"
 #include "maps/map_state.h"
 #include "media/playback_engine.h"
 #include "ui/device_config/config2_dlg.h"
+#include "ui/export/clip_export_dlg.h"
+#include "ui/export/evidence_dlg.h"
 
 class QListWidget;
 class QPushButton;
@@ -46,6 +50,7 @@ class CFullScreenDlg;
 class CGraphDlg;
 class CPrintDlg;
 class CCaptureMapDlg;
+class CProgressDlg;
 struct ReportValues;
 class CSmallMapDlg;
 class CLargeMapDlg;
@@ -211,6 +216,20 @@ class CNuvoViewerDlg : public QDialog, public IControllerView {
     void CaptureCommand();
     void PrintCommand();
     CPrintDlg* printWindow() const { return print_; }
+    // The clip's export window, then the export in the background with its progress box; the
+    // evidence package's window, then the package with its progress box.
+    void ExportClipCommand();
+    void EvidenceCommand();
+    // The export running (null when none) and its progress box.
+    ExportJob* exportJob() const { return exportJob_.get(); }
+    CProgressDlg* exportProgress() const { return exportBox_; }
+    // Waits for the export running to end (tests, and the window's end).
+    void WaitForExport();
+    // Where the export and evidence windows' folder buttons ask (tests answer themselves).
+    FolderPicker exportFolderPicker;
+    // The export and evidence windows are answered by tests instead of shown.
+    std::function<std::optional<ClipExportChoices>(const ClipExportContext&)> exportDialog;
+    std::function<std::optional<EvidenceChoices>(const EvidenceContext&)> evidenceDialog;
     CCaptureMapDlg* captureMapWindow() const;
     // Opens the capture folder after "Open" (the desktop's file manager by default).
     std::function<void(const QString& folder)> openFolder;
@@ -307,6 +326,14 @@ class CNuvoViewerDlg : public QDialog, public IControllerView {
     CFullScreenDlg* full_ = nullptr;
     CGraphDlg* graph_ = nullptr;
     CPrintDlg* print_ = nullptr;
+    // The clip export: one at a time, on a pool of its own so the window's end can wait for it.
+    QThreadPool exportPool_;
+    std::unique_ptr<ExportJob> exportJob_;
+    CProgressDlg* exportBox_ = nullptr;
+    void ExportEnded(const ExportResult& result, const QString& path);
+    // The pictures saved in this run, by the catalogue entry they show: an evidence package of
+    // that recording carries them.
+    std::multimap<int, std::string> captures_;
     QPointer<CCaptureMapDlg> captureMap_;  // only while a print runs
     void BuildCaptureMap();
     int printSecond_ = 0;

@@ -61,8 +61,13 @@ void CNuvoViewerDlg::BuildChildWindows() {
     connect(list_, &CRecListDlg::playPauseKey, this,
             [this] { controller_->Command(IsShown(kIdPause) ? kIdPause : kIdPlay); });
     connect(list_, &CRecListDlg::escapeKey, this, [this] {
-        if (FullScreenShown()) controller_->Command(kIdFullScreen);
+        if (FullScreenShown())
+            controller_->Command(kIdFullScreen);
+        else
+            controller_->ClearClip();
     });
+    connect(list_, &CRecListDlg::clipKey, this,
+            [this](bool out) { controller_->Command(out ? kIdClipOut : kIdClipIn); });
     connect(list_, &CRecListDlg::mirrorKey, this,
             [this](int camera) { controller_->ToggleMirror(camera); });
     connect(list_, &CRecListDlg::foldRequested, this,
@@ -125,7 +130,10 @@ void CNuvoViewerDlg::PlaybackWindowKey(int key, bool fromFullScreen) {
             controller_->Command(IsShown(kIdPause) ? kIdPause : kIdPlay);
             break;
         case Qt::Key_Escape:
-            if (FullScreenShown()) controller_->ToggleFullScreen();
+            if (FullScreenShown())
+                controller_->ToggleFullScreen();
+            else
+                controller_->ClearClip();
             break;
         case Qt::Key_Return:
         case Qt::Key_Enter:
@@ -257,6 +265,10 @@ void CNuvoViewerDlg::OnCommand(int id) {
         CaptureCommand();
     } else if (id == kIdPrint) {
         PrintCommand();
+    } else if (id == kIdExportClip) {
+        ExportClipCommand();
+    } else if (id == kIdEvidence) {
+        EvidenceCommand();
     } else {
         controller_->Command(id);
     }
@@ -369,6 +381,8 @@ void CNuvoViewerDlg::MinimiseWindow() {
 }
 
 void CNuvoViewerDlg::CloseViewer() {
+    if (exportJob_) exportJob_->Cancel();
+    exportPool_.waitForDone();
     StopWatcher();
     positionTimer.stop();
     mapTimer.stop();

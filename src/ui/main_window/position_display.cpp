@@ -164,12 +164,18 @@ void CNuvoViewerDlg::SetRowText(int row, const std::string& text) {
 }
 
 void CNuvoViewerDlg::SetTimelineMarks(const std::vector<TimelineMark>& marks) {
-    // Colours by kind: event recordings, shocks, hard braking, bookmarks.
-    static const QColor kColours[] = {QColor(255, 96, 48), QColor(232, 40, 40), QColor(255, 184, 0),
-                                      QColor(64, 168, 255)};
+    // Colours by kind: event recordings, shocks, hard braking, bookmarks; the clip's in and out
+    // points.
+    static const QColor kColours[] = {QColor(255, 96, 48),  QColor(232, 40, 40),
+                                      QColor(255, 184, 0),  QColor(64, 168, 255),
+                                      QColor(80, 220, 120), QColor(80, 220, 120)};
     std::vector<CMySliderCtrl::Mark> out;
     for (const TimelineMark& m : marks) {
-        out.push_back({m.x, kColours[std::clamp(m.kind, 0, 3)], QString::fromStdString(m.tip)});
+        const int kind = std::clamp(m.kind, 0, 5);
+        const auto shape = kind == kMarkClipIn    ? CMySliderCtrl::Mark::kRangeStart
+                           : kind == kMarkClipOut ? CMySliderCtrl::Mark::kRangeEnd
+                                                  : CMySliderCtrl::Mark::kWedge;
+        out.push_back({m.x, kColours[kind], QString::fromStdString(m.tip), shape});
     }
     slider(kIdSeekBar)->SetMarks(std::move(out));
 }

@@ -330,6 +330,10 @@ bool CRecListDlg::eventFilter(QObject* watched, QEvent* event) {
         emit incidentKey(static_cast<QKeyEvent*>(event)->modifiers().testFlag(Qt::ShiftModifier));
         return true;
     }
+    if (key == Qt::Key_I || key == Qt::Key_O) {
+        emit clipKey(key == Qt::Key_O);
+        return true;
+    }
     if ((key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Plus ||
          key == Qt::Key_Minus) &&
         list->IsTripRow(list->currentRow())) {

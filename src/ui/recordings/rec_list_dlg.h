@@ -80,6 +80,8 @@ class CRecListDlg : public QWidget {
     void mirrorKey(int camera);  // "1", "2"
     void foldRequested(int row);
     // N or Shift+N: the next or previous incident, whatever row has the focus.
+    // I or O: the clip's in or out point at the playhead.
+    void clipKey(bool out);
     void incidentKey(bool previous);  // a trip row's triangle clicked, or Left / Right on it
     // The context menu of a row at a global point.
     void menuRequested(int row, const QPoint& globalPos);

@@ -9,6 +9,7 @@
 #include <QPageSize>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QToolBar>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -51,7 +52,7 @@ CPrintDlg::CPrintDlg(QWidget* mainWindow)
         if (preview) {
             preview(view_);
         } else {
-            RunPrintPreview(view_, mainWindow_);
+            RunPrintPreview(view_, mainWindow_, makeEvidence, evidenceText);
         }
         emit previewShown();
     });
@@ -62,7 +63,8 @@ void CPrintDlg::ShowReport(const QString& htmlPath) {
     view_->load(ServeReport(view_->page(), htmlPath));
 }
 
-void RunPrintPreview(QWebEngineView* view, QWidget* parent) {
+void RunPrintPreview(QWebEngineView* view, QWidget* parent, const std::function<void()>& extra,
+                     const QString& extraText) {
     QPrinter printer(QPrinter::HighResolution);
     // The page reaches the printer as pictures at its resolution: at 1200 dpi the preview took
     // seven seconds to show; 300 dpi prints the report's pictures and text as sharply.
@@ -76,7 +78,19 @@ void RunPrintPreview(QWebEngineView* view, QWidget* parent) {
         view->print(p);
         loop.exec();
     });
+    bool extraChosen = false;
+    if (extra) {
+        if (auto* bar = dialog.findChild<QToolBar*>()) {
+            bar->addSeparator();
+            QAction* action = bar->addAction(extraText);
+            QObject::connect(action, &QAction::triggered, &dialog, [&] {
+                extraChosen = true;
+                dialog.reject();
+            });
+        }
+    }
     dialog.exec();
+    if (extraChosen) extra();
 }
 
 bool RenderReportPdf(const QString& htmlPath, const QString& pdfPath, QString* error,

@@ -24,6 +24,10 @@ class CPrintDlg : public QWidget {
     // Opens the print preview of the loaded report (a QPrintPreviewDialog by default; tests
     // replace it).
     std::function<void(QWebEngineView* view)> preview;
+    // The preview's own entry for an evidence package of the moment; none when empty. Called
+    // once the preview has closed.
+    std::function<void()> makeEvidence;
+    QString evidenceText;
 
   signals:
     void previewShown();
@@ -37,8 +41,10 @@ class CPrintDlg : public QWidget {
 // Resolution the report is printed and previewed at.
 inline constexpr int kReportPrintDpi = 300;
 
-// Opens the print preview on a loaded report view.
-void RunPrintPreview(QWebEngineView* view, QWidget* parent);
+// Opens the print preview on a loaded report view. With `extra`, its tool bar has one more
+// entry (`extraText`) that closes the preview and then calls `extra`.
+void RunPrintPreview(QWebEngineView* view, QWidget* parent, const std::function<void()>& extra = {},
+                     const QString& extraText = {});
 
 // Renders a report file to PDF through the browser engine (A4 portrait). Waits at most
 // timeoutMs. Returns false with a reason.
