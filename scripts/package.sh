@@ -17,9 +17,11 @@ if [ -n "${NV_PACKAGE_BUILD:-}" ] && [ -f "$build/CMakeCache.txt" ]; then
         trap 'cmake -S "$top" -B "$build" -DCMAKE_INSTALL_PREFIX="$before" >/dev/null || true' EXIT
     fi
 fi
-# cpack installs without building "all" first: only the packaged programs and pages are built.
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-    -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >&2
+# Only what the package holds is built (cpack builds nothing with Ninja): not the tests.
+generator=(-G Ninja)
+[ ! -f "$build/CMakeCache.txt" ] || generator=()
+cmake -S "$top" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX=/usr >&2
 cmake --build "$build" --target nuvoviewer nuvoviewer-cli nv_docs >&2
 
 staging="$build/cpack"

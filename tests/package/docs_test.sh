@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The generated manual pages render without a warning; the bash completion is valid bash and
-# offers every command that --help lists. Usage: docs_test.sh DOCS_DIR NUVOVIEWER_CLI
+# offers every command that --help lists; the programs print their version and help without a
+# display. Usage: docs_test.sh DOCS_DIR VERSION NUVOVIEWER_CLI [NUVOVIEWER]
 set -u
 docs=$1
-cli=$2
+version=$2
+cli=$3
+viewer=${4:-}
 failed=0
 fail() {
     echo "FAIL: $*"
@@ -26,4 +29,12 @@ offered=$(bash --norc -c 'source "$1" && COMP_WORDS=(nuvoviewer-cli "") && COMP_
 for command in $commands; do
     grep -qxF -- "$command" <<<"$offered" || fail "the completion does not offer $command"
 done
+[ "$("$cli" --version)" = "nuvoviewer-cli $version" ] || fail "nuvoviewer-cli --version"
+if [ -n "$viewer" ]; then
+    # An X server that is not there: a program that opened a window would fail.
+    headless=(env -u WAYLAND_DISPLAY DISPLAY=:99999 QT_QPA_PLATFORM=xcb)
+    [ "$("${headless[@]}" "$viewer" --version)" = "nuvoviewer $version" ] ||
+        fail "nuvoviewer --version"
+    "${headless[@]}" "$viewer" --help | grep -q '^Usage: nuvoviewer ' || fail "nuvoviewer --help"
+fi
 exit $failed
