@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds, and runs every test: the whole suite in a Release build,
-# then the logic and media tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# the Debian package made from that build (installed, run and removed again), then the logic and
+# media tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 start=$(date +%s)
 
-scripts/install-deps.sh build run test || exit 1
+scripts/install-deps.sh build run test package || exit 1
 
 jobs=$(nproc)
 scripts/build.sh build/release -DCMAKE_BUILD_TYPE=Release || exit 1
@@ -20,6 +21,14 @@ echo "== Release build: all tests"
 logs="$top/build/test-env"
 ctest --test-dir build/release --output-on-failure -j "$jobs" 2>&1 | tee "$logs/release.log"
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+
+# The package from the Release build, without compiling it again; each step counts as a test.
+echo "== Package: build, install, run the installed programs, remove"
+if ! scripts/package-check.sh build/release >"$logs/package.log" 2>&1; then
+    status=1
+    tail -n 40 "$logs/package.log"
+fi
+grep -E '^(PASS|FAIL): ' "$logs/package.log"
 
 echo "== Sanitizer build: logic and media tests"
 if scripts/build.sh build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNV_SANITIZE=ON -DNV_BUILD_UI=OFF; then
@@ -43,6 +52,8 @@ for log in "$logs/release.log" "$logs/asan.log"; do
         failed=$((failed + f))
     fi
 done
+passed=$((passed + $(grep -c '^PASS: ' "$logs/package.log")))
+failed=$((failed + $(grep -c '^FAIL: ' "$logs/package.log")))
 [ "$status" -eq 0 ] || [ "$failed" -gt 0 ] || failed=1
 echo "== Test command finished in $(($(date +%s) - start)) s"
 echo "tests: $passed passed, $failed failed"

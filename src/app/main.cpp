@@ -1,14 +1,5 @@
-// nuvoviewer: the desktop viewer.
-//
-//   nuvoviewer [FOLDER|FILE]         run the viewer; with a folder, load it at start; with a
-//                                    video file, play that file by itself
-//   --play BASENAME                  after loading, open that recording
-//   --start SECONDS                  with --play or a FILE, seek there and keep playing
-//   --large-map                      show the large map window instead of the small one
-//   --screenshot FILE                when the start-up work is done (and the shown maps have
-//                                    their tiles, at most 10 s), save what the viewer shows as
-//                                    PNG and exit
-//   --report FILE SECOND OUTDIR      write the report of that moment without any window
+// nuvoviewer: the desktop viewer. Its options are in viewer_options.cpp, with their help and
+// manual page.
 
 #include <unistd.h>
 #include <QApplication>
@@ -23,11 +14,13 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 
 extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "app/viewer_options.h"
 #include "base/app_paths.h"
 #include "base/instance_channel.h"
 #include "base/instance_guard.h"
@@ -175,6 +168,27 @@ void HandOver(nv::CNuvoViewerDlg& window, const nv::OpenRequest& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    QCommandLineParser parser;
+    nv::AddViewerOptions(parser);
+    {
+        // Help, version and the manual page need no display: answered before the application
+        // starts. Errors in the command line wait for process() below.
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+        parser.parse(arguments);
+        std::string text;
+        if (parser.isSet("help")) {
+            text = nv::ViewerHelp();
+        } else if (parser.isSet("version")) {
+            text = "nuvoviewer " NV_VERSION "\n";
+        } else if (parser.isSet("manpage")) {
+            text = nv::ViewerManPage(NV_VERSION);
+        }
+        if (!text.empty()) {
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+        }
+    }
     // FFmpeg's own log lines mean nothing to a user; failures reach the windows.
     av_log_set_level(AV_LOG_QUIET);
     // The browser engine refuses to start its sandbox for root and would end the process; run as
@@ -204,63 +218,12 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("NuvoViewer");
     QApplication::setApplicationVersion(NV_VERSION);
+    // The desktop entry's name: how a Wayland session ties the windows to the entry's icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.nuvoviewer.NuvoViewer"));
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "Viewer for two-camera car recorder recordings.\n"
-        "With FOLDER, the viewer loads that recordings folder at start, as if it had been "
-        "chosen with the folder button. With FILE, a video file of any name, it plays that file "
-        "by itself: its folder is not scanned, and nothing is written there unless a bookmark "
-        "or memo is stored.");
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addPositionalArgument(
-        "FOLDER|FILE", "Recordings folder to load, or video file to play, at start (optional).",
-        "[FOLDER|FILE]");
-    const QCommandLineOption play("play",
-                                  "After loading FOLDER, open the listed recording with this "
-                                  "base name (for example 20240101_120000_N1).",
-                                  "BASENAME");
-    const QCommandLineOption start(
-        "start", "With --play or a FILE, seek to this second and keep playing.", "SECONDS");
-    const QCommandLineOption screenshot(
-        "screenshot",
-        "When the start-up work is done (with --play, once the start second is shown, and once "
-        "the shown map has its tiles, at most 10 s), save every shown window of the viewer at "
-        "its place into FILE (PNG) and exit.",
-        "FILE");
-    const QCommandLineOption largeMap("large-map",
-                                      "Show the large map window instead of the small one.");
-    parser.addOption(largeMap);
-    const QCommandLineOption readOnly(
-        "read-only",
-        "Write nothing to any card: read marks stay in memory, "
-        "bookmarks, memos and the recorder's settings are not saved.");
-    parser.addOption(readOnly);
-    const QCommandLineOption report(
-        "report",
-        "Write the printed report of second SECOND of recording FILE into OUTDIR (the same files "
-        "the print command writes) without showing a window, and exit. Usage: --report FILE "
-        "SECOND OUTDIR.",
-        "FILE");
-    const QCommandLineOption memo("memo",
-                                  "With --report: the memo to print instead of the stored one "
-                                  "(line feeds break lines).",
-                                  "TEXT");
-    const QCommandLineOption language(
-        "language", "With --report: en or ko (default: the viewer's language).", "LANG");
-    const QCommandLineOption pdf("pdf", "With --report: also render the report to this PDF file.",
-                                 "PDFFILE");
-    parser.addOption(play);
-    parser.addOption(start);
-    parser.addOption(screenshot);
-    parser.addOption(report);
-    parser.addOption(memo);
-    parser.addOption(language);
-    parser.addOption(pdf);
     parser.process(app);
 
-    if (parser.isSet(report)) {
+    if (parser.isSet("report")) {
         const QStringList rest = parser.positionalArguments();
         bool ok = false;
         const int second = rest.value(0).toInt(&ok);
@@ -268,22 +231,22 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "nuvoviewer: usage: --report FILE SECOND OUTDIR\n");
             return 2;
         }
-        const QString lang = parser.value(language);
+        const QString lang = parser.value("language");
         if (!lang.isEmpty() && lang != "en" && lang != "ko") {
             std::fprintf(stderr, "nuvoviewer: --language takes en or ko\n");
             return 2;
         }
         nv::ReportJob job;
-        job.recording = parser.value(report);
+        job.recording = parser.value("report");
         job.second = second;
         job.outFolder = rest.value(1);
-        if (parser.isSet(memo)) job.memo = parser.value(memo);
+        if (parser.isSet("memo")) job.memo = parser.value("memo");
         const std::string settingsFile = nv::AppPaths::FromEnvironment().settingsFile;
         // The viewer's own language unless one is asked for.
         job.languageIndex = lang == "ko"   ? 0
                             : lang == "en" ? 1
                                            : (nv::SystemLanguageIndex(settingsFile) == 0 ? 0 : 1);
-        job.pdf = parser.value(pdf);
+        job.pdf = parser.value("pdf");
         job.mapPicture = [&job, settingsFile](double latitude, double longitude,
                                               const std::vector<nv::TrackPoint>& track) {
             return nv::MapPictureAt(nv::MapState{}, job.languageIndex, settingsFile, latitude,
@@ -303,21 +266,21 @@ int main(int argc, char** argv) {
     const QString folder = args.value(0);
     // A file given by a file manager or a desktop entry plays by itself at once.
     const bool singleFile = !folder.isEmpty() && QFileInfo(folder).isFile();
-    if (parser.isSet(play) && folder.isEmpty()) {
+    if (parser.isSet("play") && folder.isEmpty()) {
         std::fprintf(stderr, "nuvoviewer: --play needs a FOLDER\n");
         return 2;
     }
     int startSecond = 0;
-    if (parser.isSet(start)) {
+    if (parser.isSet("start")) {
         bool ok = false;
-        startSecond = parser.value(start).toInt(&ok);
-        if (!ok || startSecond < 0 || !(parser.isSet(play) || singleFile)) {
+        startSecond = parser.value("start").toInt(&ok);
+        if (!ok || startSecond < 0 || !(parser.isSet("play") || singleFile)) {
             std::fprintf(stderr,
                          "nuvoviewer: --start takes a second (0 or more) with --play or a FILE\n");
             return 2;
         }
     }
-    const bool shooting = parser.isSet(screenshot);
+    const bool shooting = parser.isSet("screenshot");
 
     const nv::AppPaths paths = nv::AppPaths::FromEnvironment();
     std::string error;
@@ -328,9 +291,9 @@ int main(int argc, char** argv) {
     }
     nv::OpenRequest request;
     if (!folder.isEmpty()) request.target = QFileInfo(folder).absoluteFilePath();
-    request.play = parser.value(play);
-    request.start = parser.isSet(start) ? startSecond : -1;
-    request.largeMap = parser.isSet(largeMap);
+    request.play = parser.value("play");
+    request.start = parser.isSet("start") ? startSecond : -1;
+    request.largeMap = parser.isSet("large-map");
     // A second viewer hands what it was given to the running one, which opens it and comes to
     // the front, and leaves without a window. A screenshot run only draws: no guard.
     nv::InstanceGuard guard(paths.workFolder);
@@ -345,7 +308,7 @@ int main(int argc, char** argv) {
     nv::MainWindowOptions options;
     options.paths = paths;
     nv::CNuvoViewerDlg window(options);
-    if (parser.isSet(readOnly)) window.controller().SetReadOnly(true);
+    if (parser.isSet("read-only")) window.controller().SetReadOnly(true);
     window.show();
     WatchWindowThread(&window);
     QObject::connect(&window, &QDialog::finished, &app, &QApplication::quit);
@@ -361,7 +324,7 @@ int main(int argc, char** argv) {
                 auto* box = qobject_cast<nv::CMsgBoxDlg*>(top);
                 auto* loading = qobject_cast<nv::CLoadRecDlg*>(top);
                 if (!top->isVisible() || !(box || (loading && loading->keysEnabled()))) continue;
-                if (!shot && !SaveScreenshot(window, parser.value(screenshot), top)) status = 1;
+                if (!shot && !SaveScreenshot(window, parser.value("screenshot"), top)) status = 1;
                 shot = true;
                 static_cast<QDialog*>(top)->done(2);
                 return;
@@ -417,10 +380,10 @@ int main(int argc, char** argv) {
         if (WaitFor([&] { return window.MapPagesSettled(); }, 10000)) {
             WaitFor([] { return false; }, 300);  // the tiles reach the screen
         }
-        if (!shot && !SaveScreenshot(window, parser.value(screenshot))) status = 1;
+        if (!shot && !SaveScreenshot(window, parser.value("screenshot"))) status = 1;
         if (status != 0) {
             std::fprintf(stderr, "nuvoviewer: cannot write %s\n",
-                         qPrintable(parser.value(screenshot)));
+                         qPrintable(parser.value("screenshot")));
         }
         window.mainEngine().Stop();
         QApplication::exit(status);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/cli_docs.h"
 #include "base/cli_registry.h"
 
 #ifndef NV_VERSION
@@ -15,25 +16,8 @@
 namespace {
 
 void printHelp(std::FILE* out) {
-    std::fprintf(out,
-                 "usage: nuvoviewer-cli COMMAND [ARGS...]\n"
-                 "       nuvoviewer-cli --help | --version\n\n"
-                 "Commands:\n");
-    std::size_t width = 0;
-    for (const auto& c : nv::cli::commands()) {
-        width = std::max(width, std::strlen(c.name) + 1 + std::strlen(c.usage));
-    }
-    for (const auto& c : nv::cli::commands()) {
-        std::string head = std::string(c.name) + " " + c.usage;
-        std::fprintf(out, "  %-*s  %s\n", static_cast<int>(width), head.c_str(), c.summary);
-    }
-    for (const auto& c : nv::cli::commands()) {
-        if (c.options) std::fprintf(out, "\nOptions of %s:\n%s", c.name, c.options);
-    }
-    std::fprintf(out,
-                 "\nOutput is UTF-8 on stdout; errors go to stderr with a non-zero status.\n"
-                 "In names, a backslash is written \\\\, a line feed \\n, a tab \\t, a carriage\n"
-                 "return \\r, and any other control byte or byte that is not UTF-8 \\xHH.\n");
+    const std::string help = nv::cli::HelpText();
+    std::fwrite(help.data(), 1, help.size(), out);
 }
 
 // Output that could not be written (a full disk, a closed pipe) fails the command.
@@ -60,6 +44,13 @@ int main(int argc, char** argv) {
     }
     if (first == "--version") {
         std::printf("nuvoviewer-cli %s\n", NV_VERSION);
+        return CheckOutput(nv::cli::kExitOk);
+    }
+    // For the build: the manual page and the bash completion, from the same table as --help.
+    if (first == "--manpage" || first == "--bash-completion") {
+        const std::string text =
+            first == "--manpage" ? nv::cli::ManPage(NV_VERSION) : nv::cli::BashCompletion();
+        std::fwrite(text.data(), 1, text.size(), stdout);
         return CheckOutput(nv::cli::kExitOk);
     }
     const nv::cli::Command* command = nv::cli::findCommand(first);
