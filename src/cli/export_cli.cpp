@@ -12,15 +12,22 @@
 #include <string>
 
 #include "base/cli_registry.h"
+#include "evidence/evidence_package.h"
 #include "export/clip_export.h"
 #include "export/clip_metadata.h"
 #include "export/trip_span.h"
 #include "recordings/catalogue.h"
 #include "recordings/foreign_names.h"
+#include "trips/trip_index.h"
 
 extern "C" {
 #include <libavutil/log.h>
 }
+
+namespace nv::cli {
+// Trips as the user has them: the settings' grouping and the user's splits and merges.
+std::optional<CardTrips> ReadUserCardTrips(const std::string& root);
+}  // namespace nv::cli
 
 namespace {
 
@@ -176,18 +183,16 @@ int ExportCommand(const nv::cli::Args& args) {
         request.segments.push_back(source);
     } else {
         const std::string root = nv::RecordingsRoot(tripRoot);
-        nv::ScanOptions options;
-        options.readOnly = true;
-        const nv::CatalogueScan scan = nv::ScanCatalogue(root, options);
-        if (!scan.rootListed) return nv::cli::fail("cannot list " + tripRoot);
-        std::size_t first = scan.entries.size();
-        for (std::size_t i = 0; i < scan.entries.size() && first == scan.entries.size(); ++i) {
-            const nv::RecordingEntry& e = scan.entries[i];
-            if (e.baseName == tripFirst || nv::RecordingFileName(e) == tripFirst) first = i;
+        av_log_set_level(AV_LOG_QUIET);
+        const std::optional<nv::CardTrips> card = nv::cli::ReadUserCardTrips(root);
+        if (!card) return nv::cli::fail("cannot list " + tripRoot);
+        const int trip = nv::FindTripOf(*card, tripFirst);
+        if (trip < 0) return nv::cli::fail("no trip holds the recording " + tripFirst);
+        request.segments =
+            nv::CutTimeline(nv::TripTimeline(root, card->catalogue, card->index, trip), *from, *to);
+        if (request.segments.empty()) {
+            return nv::cli::fail("the trip has no pictures between those seconds");
         }
-        if (first == scan.entries.size()) return nv::cli::fail("no recording " + tripFirst);
-        request.segments = nv::TripClipSources(root, scan.entries, first, *from, *to, &error);
-        if (request.segments.empty()) return nv::cli::fail(error);
         request.cardRoot = root;
     }
 
@@ -224,10 +229,10 @@ NV_CLI_COMMAND_WITH_OPTIONS(
     "a clip of a recording or of a trip as MP4 (H.264, AAC), cameras laid out, telemetry drawn in",
     25, ExportCommand,
     "  FILE                 a recording, or one channel file of another camera's recording\n"
-    "  --trip ROOT FIRST    instead of FILE: the trip that starts with recording FIRST (its base\n"
-    "                       name) under ROOT, running on through the recordings that follow\n"
-    "                       within 10 s of each other's end\n"
-    "  --from S, --to S     the in and out points, seconds of the recording or of the trip\n"
+    "  --trip ROOT FIRST    instead of FILE: the trip of recording FIRST (its base or file name)\n"
+    "                       under ROOT, as the viewer lists and plays it\n"
+    "  --from S, --to S     the in and out points, seconds of the recording or of the trip (the\n"
+    "                       gaps between its files left out)\n"
     "  --out OUT            the clip; written under a temporary name and renamed when complete,\n"
     "                       never inside the recordings' folder\n"
     "  --layout L           front, rear, side (default), pip (camera 2 inset at the top right)\n"

@@ -85,11 +85,14 @@ int TripsCommand(const Args& args) {
 
 }  // namespace
 
+std::optional<CardTrips> ReadUserCardTrips(const std::string& root) {
+    return ReadCardTrips(root, OptionsFromSettings(), EditsFile(), LengthCacheFile());
+}
+
 // Called by the telemetry command for "--trip ROOT FIRST".
 int TripTelemetry(const std::string& root, const std::string& first, TrackFormat format) {
     av_log_set_level(AV_LOG_QUIET);
-    const std::optional<CardTrips> card =
-        ReadCardTrips(root, OptionsFromSettings(), EditsFile(), LengthCacheFile());
+    const std::optional<CardTrips> card = ReadUserCardTrips(root);
     if (!card) return fail("cannot read the folder " + root);
     const int trip = FindTripOf(*card, first);
     if (trip < 0) return fail("no trip holds the recording " + first);

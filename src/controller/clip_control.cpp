@@ -6,6 +6,7 @@
 
 #include "base/ui_text.h"
 #include "controller/playback_controller.h"
+#include "export/trip_span.h"
 #include "trips/trip_grouping.h"
 #include "trips/trip_incidents.h"
 #include "trips/trip_list.h"
@@ -69,17 +70,12 @@ ExportRequest PlaybackController::ClipExportRequest() const {
         const RecordingEntry& e = catalogue_[size_t(currentEntry_)];
         request.segments.push_back({PlayPaths(e), from, to, e.recId});
     } else {
-        // The trip's timeline leaves out the gaps between files: each part gives the piece of
-        // its recording that overlaps the clip.
+        std::vector<TimelinePiece> pieces;
         for (const TripPart& p : tripParts_) {
-            const double a = std::max(from, p.tripFrom);
-            const double b = std::min(to, p.tripFrom + p.length());
-            if (b - a <= 0.0) continue;
-            const int entry = trips_.inputs()[size_t(p.member)].entry;
-            const RecordingEntry& e = catalogue_[size_t(entry)];
-            request.segments.push_back({PlayPaths(e), p.fileFrom + (a - p.tripFrom),
-                                        p.fileFrom + (b - p.tripFrom), e.recId});
+            const RecordingEntry& e = catalogue_[size_t(trips_.inputs()[size_t(p.member)].entry)];
+            pieces.push_back({PlayPaths(e), p.fileFrom, p.fileTo, p.tripFrom, e.recId});
         }
+        request.segments = CutTimeline(pieces, from, to);
     }
     if (!request.segments.empty()) {
         request.clockOffsetSec = ClockShift(request.segments.front().recId, clockOffset_);

@@ -226,6 +226,10 @@ class PackageWriter {
     std::int64_t createdSec_ = 0;
     std::optional<double> clockOffset_;
     std::vector<double> lengths_;  // per selected entry, 0 when unknown
+    // The selected recordings as copied, their trips, and the chosen one among them.
+    std::vector<RecordingEntry> chosen_;
+    TripIndex copies_;
+    int chosenIndex_ = -1;
     VolumeInfo volume_;
     std::string cardPath_;
     std::vector<char> buffer_;
@@ -451,17 +455,18 @@ EvidenceReport PackageWriter::BuildReport(const std::vector<int>& entries) {
     }
 
     // Telemetry, lengths and the camera clock from the copies: the card is read once.
-    std::vector<RecordingEntry> chosen;
-    for (int e : entries) chosen.push_back(r_.catalogue[std::size_t(e)]);
-    TripIndex copies;
+    chosen_.clear();
+    for (int e : entries) chosen_.push_back(r_.catalogue[std::size_t(e)]);
+    const std::vector<RecordingEntry>& chosen = chosen_;
+    TripIndex& copies = copies_;
     copies.Build(out_ + "/" + kOriginalsFolder + "/", chosen, r_.tripOptions, TripEdits{});
     lengths_.assign(chosen.size(), 0.0);
     for (std::size_t i = 0; i < chosen.size(); ++i) {
         const int in = copies.InputOfEntry(int(i));
         if (in >= 0) lengths_[i] = copies.inputs()[std::size_t(in)].durationSec;
     }
-    const int chosenIndex =
-        int(std::find(entries.begin(), entries.end(), r_.entry) - entries.begin());
+    chosenIndex_ = int(std::find(entries.begin(), entries.end(), r_.entry) - entries.begin());
+    const int chosenIndex = chosenIndex_;
     const int chosenTrip = copies.TripOfEntry(chosenIndex);
     double speedSum = 0;
     int speedSeconds = 0;
@@ -581,9 +586,11 @@ bool PackageWriter::AddDerived(const std::vector<int>& entries, std::string* rea
     if (r_.clip) {
         const std::string rel = std::string(kDerivedFolder) + "/" + kClipFileName;
         EvidenceClipInput clip;
-        clip.root = root_;
-        clip.catalogue = &r_.catalogue;
-        clip.entry = r_.entry;
+        // Made from the copies: the card is read once.
+        clip.root = out_ + "/" + kOriginalsFolder + "/";
+        clip.catalogue = &chosen_;
+        clip.trips = &copies_;
+        clip.entry = chosenIndex_;
         clip.range = *r_.clip;
         clip.outputPath = out_ + "/" + rel;
         const std::int64_t before = done_;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "evidence/checksums.h"
+#include "export/trip_span.h"
 #include "recordings/catalogue.h"
 #include "trips/trip_index.h"
 
@@ -77,10 +78,18 @@ struct EvidenceResult {
 // drawn with QtGui: a QGuiApplication must exist.
 EvidenceResult MakeEvidencePackage(const EvidenceRequest& request);
 
+// The timeline a trip plays (its recordings under root, as the catalogue lists them).
+std::vector<TimelinePiece> TripTimeline(const std::string& root,
+                                        const std::vector<RecordingEntry>& catalogue,
+                                        const TripIndex& trips, int trip);
+
 // The clip of a package, made by the clip export; false with *error when it cannot be made.
 struct EvidenceClipInput {
     std::string root;
     const std::vector<RecordingEntry>* catalogue = nullptr;
+    // The trips over that catalogue: the clip runs on into the recordings after the chosen one
+    // as its trip plays them.
+    const TripIndex* trips = nullptr;
     int entry = -1;
     ClipRange range;
     std::string outputPath;

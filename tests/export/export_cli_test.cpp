@@ -63,15 +63,21 @@ TEST(ExportCli, WritesAClipAndSaysSo) {
 TEST(ExportCli, ATripAcrossRecordings) {
     const test::Recordings& src = test::Sources();
     test::TempDir out;
+    // The trip's own settings and lengths stay in this home, not the user's.
+    const std::string home =
+        "HOME=" + Quoted(out / "home") + " XDG_CONFIG_HOME= XDG_DATA_HOME= " + "XDG_CACHE_HOME= ";
+    // Three seconds of the trip's timeline, across the two recordings: 90 pictures.
     const CliRun run =
         Cli("export --trip " + Quoted(src.root) + " 20261214_093000_N1 --from 2.5 --to 5.5 --out " +
-            Quoted(out / "trip.mp4") + " --size source --overlay none");
+                Quoted(out / "trip.mp4") + " --size source --overlay none",
+            home);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("frames=91\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("frames=90\n"), std::string::npos) << run.out;
     const CliRun unknown = Cli("export --trip " + Quoted(src.root) + " 20991231_000000_N1 " +
-                               "--from 0 --to 1 --out " + Quoted(out / "none.mp4"));
+                                   "--from 0 --to 1 --out " + Quoted(out / "none.mp4"),
+                               home);
     EXPECT_EQ(unknown.status, 1);
-    EXPECT_NE(unknown.err.find("no recording"), std::string::npos) << unknown.err;
+    EXPECT_NE(unknown.err.find("no trip holds the recording"), std::string::npos) << unknown.err;
 }
 
 TEST(ExportCli, AnotherCamerasChannelFileBringsItsSiblings) {

@@ -12,6 +12,7 @@
 #include "export/clip_export.h"
 #include "export/clip_layout.h"
 #include "export/trip_span.h"
+#include "recordings/catalogue.h"
 
 namespace nv {
 namespace {
@@ -376,16 +377,17 @@ TEST(ExportTrip, AClipRunsAcrossTwoRecordings) {
     const CatalogueScan scan = ScanCatalogue(src.root, options);
     ASSERT_GE(scan.entries.size(), 2u);
     ASSERT_EQ(scan.entries[0].baseName, "20261214_093000_N1");
-    std::string error;
-    // Trip seconds 2.5 to 5.5: the last 1.5 s of the first recording, then 1.5 s of the next
-    // (it starts 4 s after the first; the first lasts 4.01 s).
-    const std::vector<ClipSource> pieces =
-        TripClipSources(src.root, scan.entries, 0, 2.5, 5.5, &error);
-    ASSERT_EQ(pieces.size(), 2u) << error;
+    // Trip seconds 2.5 to 5.51 of a timeline that plays the first recording (4.01 s) and then
+    // the next: the last 1.51 s of the first, then 1.5 s of the next.
+    const auto files = [&](int k) { return ChannelPaths(src.root, scan.entries[k]); };
+    const std::vector<TimelinePiece> timeline = {{files(0), 0, 4.01, 0, scan.entries[0].recId},
+                                                 {files(1), 0, 4.01, 4.01, scan.entries[1].recId}};
+    const std::vector<ClipSource> pieces = CutTimeline(timeline, 2.5, 5.51);
+    ASSERT_EQ(pieces.size(), 2u);
     EXPECT_DOUBLE_EQ(pieces[0].from, 2.5);
     EXPECT_NEAR(pieces[0].to, 4.01, 1e-3);
     EXPECT_DOUBLE_EQ(pieces[1].from, 0.0);
-    EXPECT_DOUBLE_EQ(pieces[1].to, 1.5);
+    EXPECT_NEAR(pieces[1].to, 1.5, 1e-9);
 
     test::TempDir out;
     ExportRequest r = Request({}, 0, 0, out / "trip.mp4");
@@ -394,7 +396,7 @@ TEST(ExportTrip, AClipRunsAcrossTwoRecordings) {
     const ExportResult result = RunExport(r);
     ASSERT_TRUE(result.ok) << result.error;
     const test::ClipFile clip = test::ReadClip(out / "trip.mp4");
-    const double length = (pieces[0].to - pieces[0].from) + 1.5;
+    const double length = 3.01;
     ASSERT_EQ(static_cast<int>(clip.pictures.size()), 91);
     EXPECT_NEAR(clip.videoSec, length, kFrame);
     EXPECT_NEAR(clip.soundSec, clip.videoSec, kFrame + 1024.0 / 48000);

@@ -254,40 +254,36 @@ TEST(ClipFacts, DefaultName) {
     EXPECT_EQ(DefaultClipName(r), "clip.hidden_clip_0-0s.mp4");
 }
 
-// Entries starting at these camera-clock seconds from 2026-12-14 09:00:00, each of its length.
-std::vector<RecordingEntry> Entries(const std::vector<int>& starts) {
-    std::vector<RecordingEntry> entries;
-    for (int s : starts) {
-        RecordingEntry e;
-        e.baseName = std::to_string(s);
-        e.recId = 261214090000 + (s / 3600) * 10000 + (s / 60 % 60) * 100 + s % 60;
-        entries.push_back(std::move(e));
-    }
-    return entries;
-}
-
-TEST(TripSpan, RecordingsFollowWhileTheBreakIsAtMostTenSeconds) {
-    const auto length = [](const RecordingEntry& e) {
-        return e.baseName == "500" ? 0.0 : 60.0;  // recording "500" cannot be read
-    };
+TEST(TripSpan, AClipIsCutIntoThePiecesItRunsThrough) {
+    // Three stretches of files on a timeline without gaps: A 0-60 s, B from 0.5 s of its file
+    // (its first half second overlapped A) to 60, C 0-30.
+    const std::vector<TimelinePiece> pieces = {
+        {{"A"}, 0, 60, 0, 1}, {{"B"}, 0.5, 60, 60, 2}, {{"C"}, 0, 30, 119.5, 3}};
     struct Case {
         const char* name;
-        std::vector<int> starts;
-        std::size_t expected;
+        double from, to;
+        std::vector<ClipSource> expected;
     };
     const Case cases[] = {
-        {"no break", {0, 60, 120}, 3},
-        {"a break of 10 s", {0, 70, 140}, 3},
-        {"a break of 11 s", {0, 70, 141}, 2},
-        {"a second of overlap", {0, 59}, 2},
-        {"two seconds of overlap", {0, 58}, 1},
-        {"an unreadable recording ends the trip", {380, 440, 500, 560}, 2},
+        {"inside one file", 10, 20, {{{"A"}, 10, 20, 1}}},
+        {"ends on a boundary", 50, 60, {{{"A"}, 50, 60, 1}}},
+        {"starts on a boundary", 60, 61, {{{"B"}, 0.5, 1.5, 2}}},
+        {"across two files", 59, 61, {{{"A"}, 59, 60, 1}, {{"B"}, 0.5, 1.5, 2}}},
+        {"across all", 0, 149.5, {{{"A"}, 0, 60, 1}, {{"B"}, 0.5, 60, 2}, {{"C"}, 0, 30, 3}}},
+        {"past the end", 140, 200, {{{"C"}, 20.5, 30, 3}}},
+        {"after the end", 150, 160, {}},
+        {"empty", 30, 30, {}},
     };
     for (const Case& c : cases) {
-        const std::vector<RecordingEntry> entries = Entries(c.starts);
-        EXPECT_EQ(FollowingRecordings(entries, 0, length).size(), c.expected) << c.name;
+        const std::vector<ClipSource> got = CutTimeline(pieces, c.from, c.to);
+        ASSERT_EQ(got.size(), c.expected.size()) << c.name;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].channelFiles, c.expected[i].channelFiles) << c.name;
+            EXPECT_DOUBLE_EQ(got[i].from, c.expected[i].from) << c.name;
+            EXPECT_DOUBLE_EQ(got[i].to, c.expected[i].to) << c.name;
+            EXPECT_EQ(got[i].recId, c.expected[i].recId) << c.name;
+        }
     }
-    EXPECT_TRUE(FollowingRecordings(Entries({0}), 1, length).empty());
 }
 
 TEST(OutputPath, RefusedWhereAClipMustNotGo) {

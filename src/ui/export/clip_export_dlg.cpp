@@ -195,12 +195,7 @@ ClipExportChoices CClipExportDlg::choices() const {
 }
 
 bool CClipExportDlg::Accept() {
-    const std::string out = folder().toStdString();
-    if (out.empty() || !QDir(folder()).exists() ||
-        (!context_.cardRoot.empty() && !DestinationRefusal(context_.cardRoot, out).empty())) {
-        ShowMessageBox(this, kMsgWarning, Text(kTextNotOnCard));
-        return false;
-    }
+    if (!FolderAllowed(context_.cardRoot)) return false;
     WriteExportChoices(context_.settingsFile, choices());
     return true;
 }

@@ -109,15 +109,10 @@ EvidenceChoices CEvidenceDlg::choices() const {
 }
 
 bool CEvidenceDlg::Accept() {
-    const std::string out = folder().toStdString();
-    if (out.empty() || !QDir(folder()).exists() ||
-        (!context_.cardRoot.empty() && !DestinationRefusal(context_.cardRoot, out).empty())) {
-        ShowMessageBox(this, kMsgWarning, Text(kTextNotOnCard));
-        return false;
-    }
+    if (!FolderAllowed(context_.cardRoot)) return false;
     if (!context_.settingsFile.empty()) {
         if (std::optional<IniFile> ini = IniFile::LoadForUpdate(context_.settingsFile)) {
-            ini->setValue(kSection, "FOLDER", out);
+            ini->setValue(kSection, "FOLDER", folder().toStdString());
             ini->save(context_.settingsFile);
         }
     }

@@ -1,10 +1,13 @@
 #include "ui/export/form_window.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QPainter>
 
 #include "base/ui_text.h"
+#include "evidence/card_volume.h"
+#include "skin/msg_box_dlg.h"
 #include "skin/skin_button.h"
 #include "skin/skin_edit.h"
 #include "skin/skin_image.h"
@@ -115,9 +118,8 @@ CSkinStatic* CFormWindow::AddValue(int y, int x, int width, const QString& text)
     return s;
 }
 
-CxSkinButton* CFormWindow::AddOption(int id, int x, int y, const QString& text) {
+CxSkinButton* CFormWindow::AddChoice(int id, int x, int y, const QString& text) {
     auto* b = new CxSkinButton(this, id);
-    b->SetSkin(kOptionFaces[1], kOptionFaces[2], kOptionFaces[3], kOptionFaces[0]);
     b->setGeometry(x, y, 130, kRowHeight);
     b->setFont(normalFont_);
     b->setTextColour(kGrey);
@@ -125,6 +127,12 @@ CxSkinButton* CFormWindow::AddOption(int id, int x, int y, const QString& text) 
     b->setTextFormat(kLeftCentre);
     b->setText(QStringLiteral("\u3000 ") + text);
     buttons_[id] = b;
+    return b;
+}
+
+CxSkinButton* CFormWindow::AddOption(int id, int x, int y, const QString& text) {
+    CxSkinButton* b = AddChoice(id, x, y, text);
+    b->SetSkin(kOptionFaces[1], kOptionFaces[2], kOptionFaces[3], kOptionFaces[0]);
     return b;
 }
 
@@ -140,18 +148,11 @@ void CFormWindow::ChooseOption(const std::vector<int>& group, int id) {
 }
 
 CxSkinButton* CFormWindow::AddCheck(int id, int x, int y, const QString& text, bool on) {
-    auto* b = new CxSkinButton(this, id);
+    CxSkinButton* b = AddChoice(id, x, y, text);
     b->setCheckable(true);
     b->setChecked(on);
-    b->setGeometry(x, y, 130, kRowHeight);
-    b->setFont(normalFont_);
-    b->setTextColour(kGrey);
-    b->setActiveTextColour(kWhite);
-    b->setTextFormat(kLeftCentre);
-    b->setText(QStringLiteral("\u3000 ") + text);
     ShowCheck(b);
     connect(b, &QAbstractButton::toggled, this, [this, b] { ShowCheck(b); });
-    buttons_[id] = b;
     return b;
 }
 
@@ -180,6 +181,16 @@ void CFormWindow::AddFolderRow(int y, const QString& label) {
     b->setToolTip(Text(kTextSaveIn));
     connect(b, &QAbstractButton::clicked, this, &CFormWindow::ChooseFolder);
     buttons_[kIdFolder] = b;
+}
+
+bool CFormWindow::FolderAllowed(const std::string& cardRoot) {
+    const std::string out = folder().toStdString();
+    if (!out.empty() && QDir(folder()).exists() &&
+        (cardRoot.empty() || DestinationRefusal(cardRoot, out).empty())) {
+        return true;
+    }
+    ShowMessageBox(this, kMsgWarning, Text(kTextNotOnCard));
+    return false;
 }
 
 QString CFormWindow::folder() const {

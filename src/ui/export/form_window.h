@@ -8,6 +8,7 @@
 #include <QImage>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace nv {
@@ -52,6 +53,8 @@ class CFormWindow : public QDialog {
     bool Checked(int id) const;
     // The folder row: a path and the folder button.
     void AddFolderRow(int y, const QString& label);
+    // The folder row names a folder that exists and is not on the card; says so when not.
+    bool FolderAllowed(const std::string& cardRoot);
     // Ok pressed: true lets the window close.
     virtual bool Accept() = 0;
 
@@ -67,6 +70,8 @@ class CFormWindow : public QDialog {
     std::map<int, CxSkinButton*> buttons_;
 
   private:
+    // An option or check box without its faces, its caption after the mark.
+    CxSkinButton* AddChoice(int id, int x, int y, const QString& text);
     void ChooseFolder();
     void ShowCheck(CxSkinButton* b);
 

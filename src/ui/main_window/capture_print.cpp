@@ -2,9 +2,7 @@
 // moment shown in the print preview.
 
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
-#include <QUrl>
 
 #include "base/ui_text.h"
 #include "recovery/recovery.h"
@@ -88,16 +86,8 @@ void CNuvoViewerDlg::CaptureCommand() {
             captures_.emplace(entry, path);
         }
     }
-    const int answer =
-        AskWithCaptions(this, Text(kTextCaptureComplete), Text(kTextOpen), Text(kTextClose));
     setEnabled(true);
-    if (answer == 1) {
-        if (openFolder) {
-            openFolder(folder);
-        } else {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-        }
-    }
+    OfferToOpen(Text(kTextCaptureComplete), folder);
     controller_->Resume();
 }
 

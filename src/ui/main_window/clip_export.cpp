@@ -46,6 +46,15 @@ std::string FreePath(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
+void CNuvoViewerDlg::OfferToOpen(const QString& message, const QString& folder) {
+    if (AskWithCaptions(this, message, Text(kTextOpen), Text(kTextClose)) != 1) return;
+    if (openFolder) {
+        openFolder(folder);
+    } else {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    }
+}
+
 void CNuvoViewerDlg::ExportClipCommand() {
     if (exportJob_) {
         // One export at a time: its box comes to the front.
@@ -137,17 +146,8 @@ void CNuvoViewerDlg::ExportEnded(const ExportResult& result, const QString& path
         exportBox_ = nullptr;
     }
     if (result.ok) {
-        const QString folder = QFileInfo(path).absolutePath();
-        const int answer = AskWithCaptions(
-            this, Text(kTextExported) + QLatin1Char('\n') + QFileInfo(path).fileName(),
-            Text(kTextOpen), Text(kTextClose));
-        if (answer == 1) {
-            if (openFolder) {
-                openFolder(folder);
-            } else {
-                QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-            }
-        }
+        OfferToOpen(Text(kTextExported) + QLatin1Char('\n') + QFileInfo(path).fileName(),
+                    QFileInfo(path).absolutePath());
     } else if (!result.cancelled) {
         ShowMessageBox(
             this, kMsgWarning,
@@ -211,16 +211,7 @@ void CNuvoViewerDlg::EvidenceCommand() {
     });
     const QString folder = QString::fromStdString(result.folder);
     if (result.complete) {
-        const int answer =
-            AskWithCaptions(this, Text(kTextEvidenceMade) + QLatin1Char('\n') + folder,
-                            Text(kTextOpen), Text(kTextClose));
-        if (answer == 1) {
-            if (openFolder) {
-                openFolder(folder);
-            } else {
-                QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-            }
-        }
+        OfferToOpen(Text(kTextEvidenceMade) + QLatin1Char('\n') + folder, folder);
     } else if (!cancelled) {
         ShowMessageBox(this, kMsgWarning,
                        Text(kTextEvidenceIncomplete) + QLatin1Char('\n') +

@@ -331,6 +331,8 @@ class CNuvoViewerDlg : public QDialog, public IControllerView {
     std::unique_ptr<ExportJob> exportJob_;
     CProgressDlg* exportBox_ = nullptr;
     void ExportEnded(const ExportResult& result, const QString& path);
+    // A message with "Open" and "Close": Open shows the folder in the desktop's file manager.
+    void OfferToOpen(const QString& message, const QString& folder);
     // The pictures saved in this run, by the catalogue entry they show: an evidence package of
     // that recording carries them.
     std::multimap<int, std::string> captures_;
