@@ -77,8 +77,11 @@ ExportRequest PlaybackController::ClipExportRequest() const {
         }
         request.segments = CutTimeline(pieces, from, to);
     }
-    if (!request.segments.empty()) {
-        request.clockOffsetSec = ClockShift(request.segments.front().recId, clockOffset_);
+    if (!request.segments.empty() && clockOffset_) {
+        // The creation time is the true moment; the drawn clock is the one the list shows.
+        const std::int64_t shift = ClockShift(request.segments.front().recId, clockOffset_);
+        request.creationOffsetSec = shift;
+        request.clockOffsetSec = tripSettings_.correctedTimes != 0 ? shift : 0;
     }
     return request;
 }

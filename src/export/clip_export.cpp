@@ -314,7 +314,7 @@ bool Exporter::encode() {
         tags.emplace_back(
             "creation_time",
             CreationTimeText(*head.clock + static_cast<std::int64_t>(std::floor(head.source.from)) +
-                             r.clockOffsetSec));
+                             r.creationOffsetSec.value_or(r.clockOffsetSec)));
     }
     // The place only when the clip shows its coordinates.
     std::vector<GpsPosition> track;

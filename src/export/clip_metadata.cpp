@@ -86,6 +86,10 @@ std::string DerivedComment(const ExportRequest& request) {
     if (request.clockOffsetSec != 0) {
         text += " Camera clock corrected by " + std::to_string(request.clockOffsetSec) + " s.";
     }
+    if (request.creationOffsetSec && *request.creationOffsetSec != request.clockOffsetSec) {
+        text += " Creation time corrected by " + std::to_string(*request.creationOffsetSec) +
+                " s from the camera clock.";
+    }
     return text;
 }
 

@@ -71,6 +71,10 @@ struct ExportRequest {
     // Seconds added to the camera's clock (a clock that ran wrong), for the time overlay and
     // the creation time.
     std::int64_t clockOffsetSec = 0;
+    // The creation time's own correction when it differs from the overlay's (the viewer may
+    // draw the camera's clock as the list shows it, but tags the corrected moment); none: the
+    // creation time takes clockOffsetSec.
+    std::optional<std::int64_t> creationOffsetSec;
     // The card the recordings come from (the recordings root): the output may not be inside it.
     std::string cardRoot;
     // Called on the exporting thread a few times a second and at the end; false cancels.

@@ -212,6 +212,21 @@ TEST(TripController, IncidentsMarkedAndReachedWithKeys) {
 }
 
 TEST(TripController, ClipPointsCutTheTripIntoItsRecordings) {
+    // Corrected times are counted in the computer's zone: UTC here.
+    struct Zone {
+        Zone() : saved(std::getenv("TZ") ? std::getenv("TZ") : "") {
+            setenv("TZ", "UTC", 1);
+            tzset();
+        }
+        ~Zone() {
+            if (saved.empty())
+                unsetenv("TZ");
+            else
+                setenv("TZ", saved.c_str(), 1);
+            tzset();
+        }
+        std::string saved;
+    } zone;
     TripRig rig;
     rig.Load();
     rig.controller.OpenRow(0);
@@ -238,6 +253,11 @@ TEST(TripController, ClipPointsCutTheTripIntoItsRecordings) {
     EXPECT_NEAR(request.segments[1].from, 0, 0.05);
     EXPECT_NEAR(request.segments[1].to, 3, 0.05);
     EXPECT_EQ(request.cardRoot, rig.controller.recordingsRoot());
+    // The camera's clock runs 3 minutes ahead of the GPS: the creation time is put right, the
+    // drawn clock stays the camera's as the list shows it (times not corrected).
+    EXPECT_EQ(rig.controller.clockOffset().value_or(0), 180);
+    EXPECT_EQ(request.creationOffsetSec.value_or(0), -180);
+    EXPECT_EQ(request.clockOffsetSec, 0);
 
     // The evidence package's clip is the part in the recording under the playhead.
     rig.engine.part = 1;

@@ -306,6 +306,13 @@ TEST(ExportTags, SayWhenWhereAndThatItIsACopy) {
               std::string::npos)
         << clip.tags["comment"];
 
+    // The creation time may take its own correction; the drawn clock keeps the other.
+    r.creationOffsetSec = -60;
+    ASSERT_TRUE(RunExport(r).ok);
+    clip = test::ReadClip(out / "tags.mp4");
+    EXPECT_EQ(clip.tags["creation_time"], "2026-12-14T09:29:01.000000Z");
+    r.creationOffsetSec.reset();
+
     // Coordinates off: no place in the tags either.
     r.overlays = ClipOverlays::None();
     r.overlays.map = true;

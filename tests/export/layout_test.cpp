@@ -241,6 +241,10 @@ TEST(ClipFacts, CommentNamesTheSourcesAsADerivedCopy) {
     EXPECT_NE(text.find("20261214_093000_N1.mp4 [1.500-4.000 s]"), std::string::npos) << text;
     EXPECT_NE(text.find("F.mp4+R.mp4 [0.000-2.250 s]"), std::string::npos) << text;
     EXPECT_EQ(text.find("/card"), std::string::npos) << "folders stay private: " << text;
+    // A creation time corrected apart from the drawn clock says so.
+    EXPECT_EQ(text.find("corrected"), std::string::npos) << text;
+    r.creationOffsetSec = -12;
+    EXPECT_NE(DerivedComment(r).find("Creation time corrected by -12 s"), std::string::npos);
 }
 
 TEST(ClipFacts, DefaultName) {
