@@ -28,12 +28,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A two-camera recording of the card, with the output folder beside it.
 void Generate(const test::TempDir& dir, const std::string& name, int durationMs) {
     av_log_set_level(AV_LOG_QUIET);
     recgen::RecordingSpec spec;
     spec.cameras = 2;
     spec.durationMs = durationMs;
     fs::create_directories(dir / "card");
+    fs::create_directories(dir / "out");
     std::string error;
     if (!recgen::WriteRecording(spec, dir / ("card/" + name), &error))
         qWarning("%s", error.c_str());
@@ -70,6 +72,13 @@ struct BoxCloser {
     QTimer timer;
     QStringList seen;
 };
+
+// Shows the viewer on the card and opens its first recording.
+void OpenFirst(CNuvoViewerDlg& w, const test::TempDir& dir) {
+    w.show();
+    QVERIFY(w.controller().LoadFolder(dir / "card"));
+    w.controller().OpenRow(0);
+}
 
 QStringList Files(const std::string& folder) {
     return QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -139,11 +148,8 @@ void ClipEvidenceTest::exportWindowRemembersItsChoices() {
 void ClipEvidenceTest::clipExportedFromTheInAndOutPoints() {
     test::TempDir dir;
     Generate(dir, "20261214_093000_N1.mp4", 6000);
-    fs::create_directories(dir / "out");
     CNuvoViewerDlg w(Options(dir));
-    w.show();
-    QVERIFY(w.controller().LoadFolder(dir / "card"));
-    w.controller().OpenRow(0);
+    OpenFirst(w, dir);
     w.controller().Pause();
     w.controller().SeekFromBar(1);
     QTRY_COMPARE(w.controller().mainEngine().GetPosition() / 10'000'000, 1);
@@ -186,11 +192,8 @@ void ClipEvidenceTest::clipExportedFromTheInAndOutPoints() {
 void ClipEvidenceTest::cancelledExportLeavesNothing() {
     test::TempDir dir;
     Generate(dir, "20261214_093000_N1.mp4", 20000);
-    fs::create_directories(dir / "out");
     CNuvoViewerDlg w(Options(dir));
-    w.show();
-    QVERIFY(w.controller().LoadFolder(dir / "card"));
-    w.controller().OpenRow(0);
+    OpenFirst(w, dir);
     w.exportDialog = [&](const ClipExportContext&) {
         ClipExportChoices choices;
         choices.size = ClipSize::P1080;
@@ -210,11 +213,8 @@ void ClipEvidenceTest::evidencePackageFromTheViewer() {
     test::TempDir dir;
     Generate(dir, "20261214_093000_N1.mp4", 4000);
     Generate(dir, "20261214_093004_N1.mp4", 4000);
-    fs::create_directories(dir / "out");
     CNuvoViewerDlg w(Options(dir));
-    w.show();
-    QVERIFY(w.controller().LoadFolder(dir / "card"));
-    w.controller().OpenRow(0);
+    OpenFirst(w, dir);
     w.controller().Pause();
     std::string folder = dir / "out";
     std::optional<EvidenceContext> asked;
