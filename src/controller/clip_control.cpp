@@ -6,6 +6,7 @@
 
 #include "base/ui_text.h"
 #include "controller/playback_controller.h"
+#include "evidence/evidence_files.h"
 #include "export/trip_span.h"
 #include "trips/trip_grouping.h"
 #include "trips/trip_incidents.h"
@@ -95,6 +96,17 @@ EvidenceRequest PlaybackController::EvidencePackageRequest() const {
     request.catalogue = catalogue_;
     request.entry = currentEntry_;
     if (!trips_.trips().empty()) request.trips = trips_;
+    if (singleFile_) {
+        // A file opened by itself: the package is made of its card, as the command line does.
+        std::string error;
+        if (std::optional<RecordingOnCard> card =
+                FindRecordingOnCard(currentPath(), std::string(), &error)) {
+            request.root = card->root;
+            request.catalogue = std::move(card->catalogue);
+            request.entry = card->entry;
+            request.trips.reset();
+        }
+    }
     request.tripOptions.gapSeconds = tripSettings_.gapSeconds;
     request.tripOptions.shockLevel = tripSettings_.shockLevel;
     if (!tripEditsFile_.empty()) request.tripEdits = TripEditStore(tripEditsFile_).Load();

@@ -347,7 +347,8 @@ class PlaybackController {
     // segments when nothing plays. Layout, size, overlays and the output are the caller's.
     ExportRequest ClipExportRequest() const;
     // An evidence package of the recording under the playhead, with the in and out points as
-    // its clip where they fall in that recording; entry -1 when nothing plays.
+    // its clip where they fall in that recording; entry -1 when nothing plays. A file opened by
+    // itself is packed with its card (found from the file), as the command line packs it.
     EvidenceRequest EvidencePackageRequest() const;
 
     // Gauge image for a speed.

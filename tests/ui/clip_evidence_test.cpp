@@ -247,6 +247,19 @@ void ClipEvidenceTest::evidencePackageFromTheViewer() {
     QTRY_COMPARE(closer.seen.size(), 1);
     QVERIFY(closer.seen[0].startsWith("Evidence package incomplete."));
     QVERIFY(!fs::exists(dir / "card/evidence_20261214_093000_N1"));
+
+    // A file opened by itself brings its card: the recording beside it and the configuration.
+    fs::create_directories(dir / "card/CONFIG");
+    test::WriteFile(dir / "card/CONFIG/setup.cfg", "PRODUCT_NAME=test\n");
+    QVERIFY(w.controller().OpenFile(dir / "card/20261214_093004_N1.mp4"));
+    folder = dir / "out";
+    closer.seen.clear();
+    w.button(kIdEvidence)->click();
+    QTRY_COMPARE(closer.seen.size(), 1);
+    const std::string alone = folder + "/evidence_20261214_093004_N1";
+    QVERIFY(VerifyPackage(alone).ok);
+    QVERIFY(fs::exists(alone + "/originals/20261214_093000_N1.mp4"));
+    QVERIFY(fs::exists(alone + "/originals/CONFIG/setup.cfg"));
 }
 
 }  // namespace nv
