@@ -15,6 +15,7 @@
 #include "base/app_paths.h"
 #include "base/cli_registry.h"
 #include "base/settings.h"
+#include "cli/cli_common.h"
 #include "evidence/checksums.h"
 #include "evidence/evidence_files.h"
 #include "evidence/evidence_package.h"
@@ -29,27 +30,11 @@ namespace {
 // The most minutes around a recording: a day either side.
 constexpr int kMaxMinutes = 24 * 60;
 
-volatile std::sig_atomic_t gInterrupted = 0;
-
-void OnInterrupt(int) {
-    gInterrupted = 1;
-}
-
 std::optional<int> Minutes(const std::string& text) {
     int value = -1;
     const char* end = text.data() + text.size();
     const auto parsed = std::from_chars(text.data(), end, value);
     if (parsed.ec != std::errc() || parsed.ptr != end || value < 0 || value > kMaxMinutes) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::optional<double> Seconds(const std::string& text) {
-    double value = 0;
-    const char* end = text.data() + text.size();
-    const auto parsed = std::from_chars(text.data(), end, value);
-    if (parsed.ec != std::errc() || parsed.ptr != end || !(value >= 0) || value > 1e7) {
         return std::nullopt;
     }
     return value;
@@ -65,7 +50,7 @@ class ProgressLine {
         if (shown_ && terminal_) std::fputc('\n', stderr);
     }
     bool operator()(std::int64_t done, std::int64_t total) {
-        if (gInterrupted) return false;
+        if (nv::cli::Interrupted()) return false;
         const auto now = std::chrono::steady_clock::now();
         if (now - start_ < std::chrono::seconds(1) || total <= 0) return true;
         const int percent = int(std::min<std::int64_t>(100, done * 100 / total));
@@ -130,9 +115,10 @@ int EvidenceCommand(const nv::cli::Args& args) {
         } else if (a == "--clip" && hasValue) {
             const std::string range = args[++i];
             const std::size_t comma = range.find(',');
-            const auto from = Seconds(range.substr(0, comma));
-            const auto to =
-                comma == std::string::npos ? std::nullopt : Seconds(range.substr(comma + 1));
+            const auto from = nv::cli::ParseSeconds(range.substr(0, comma));
+            const auto to = comma == std::string::npos
+                                ? std::nullopt
+                                : nv::cli::ParseSeconds(range.substr(comma + 1));
             if (!from || !to || *to <= *from) return nv::cli::usageError("evidence");
             request.clip = nv::ClipRange{*from, *to};
         } else if (file.empty() && !a.empty() && a.rfind("--", 0) != 0) {
@@ -162,11 +148,10 @@ int EvidenceCommand(const nv::cli::Args& args) {
 
     ProgressLine progress("evidence");
     request.progress = [&](std::int64_t done, std::int64_t total) { return progress(done, total); };
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
-    const nv::EvidenceResult result = nv::MakeEvidencePackage(request);
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    const nv::EvidenceResult result = [&] {
+        const nv::cli::InterruptGuard guard;
+        return nv::MakeEvidencePackage(request);
+    }();
     if (!result.complete) {
         if (result.folder.empty()) return nv::cli::fail(result.message);
         return nv::cli::fail("the package in " + nv::EscapeName(result.folder) +
@@ -183,10 +168,11 @@ int EvidenceCommand(const nv::cli::Args& args) {
 int VerifyCommand(const nv::cli::Args& args) {
     if (args.size() != 1 || args[0].empty()) return nv::cli::usageError("verify");
     ProgressLine progress("verify");
-    std::signal(SIGINT, OnInterrupt);
-    const nv::VerifyResult result = nv::VerifyPackage(
-        args[0], [&](std::int64_t done, std::int64_t total) { return progress(done, total); });
-    std::signal(SIGINT, SIG_DFL);
+    const nv::VerifyResult result = [&] {
+        const nv::cli::InterruptGuard guard;
+        return nv::VerifyPackage(
+            args[0], [&](std::int64_t done, std::int64_t total) { return progress(done, total); });
+    }();
     if (!result.error.empty()) return nv::cli::fail(result.error);
     std::string text;
     for (const std::string& line : result.badLines) text += "bad\t" + nv::EscapeName(line) + "\n";

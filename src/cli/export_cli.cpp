@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/cli_registry.h"
+#include "cli/cli_common.h"
 #include "evidence/evidence_package.h"
 #include "export/clip_export.h"
 #include "export/clip_metadata.h"
@@ -30,22 +31,6 @@ std::optional<CardTrips> ReadUserCardTrips(const std::string& root);
 }  // namespace nv::cli
 
 namespace {
-
-volatile std::sig_atomic_t gInterrupted = 0;
-
-void OnInterrupt(int) {
-    gInterrupted = 1;
-}
-
-std::optional<double> Seconds(const std::string& text) {
-    double value = 0;
-    const char* end = text.data() + text.size();
-    const auto parsed = std::from_chars(text.data(), end, value);
-    if (parsed.ec != std::errc() || parsed.ptr != end || !(value >= 0) || value > 1e7) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 // The recording FILE belongs to. Another camera's channel file brings its sibling channels,
 // found by a read-only scan of its folder and up to three folders above it.
@@ -104,7 +89,7 @@ class ProgressLine {
             std::fprintf(stderr, terminal_ ? "\r%-60s" : "%s\n", line.c_str());
             shown_ = true;
         }
-        return gInterrupted == 0;
+        return !nv::cli::Interrupted();
     }
     void End() {
         if (terminal_ && shown_) std::fputc('\n', stderr);
@@ -127,9 +112,9 @@ int ExportCommand(const nv::cli::Args& args) {
             tripRoot = args[++i];
             tripFirst = args[++i];
         } else if (a == "--from" && more) {
-            if (!(from = Seconds(args[++i]))) return nv::cli::usageError("export");
+            if (!(from = nv::cli::ParseSeconds(args[++i]))) return nv::cli::usageError("export");
         } else if (a == "--to" && more) {
-            if (!(to = Seconds(args[++i]))) return nv::cli::usageError("export");
+            if (!(to = nv::cli::ParseSeconds(args[++i]))) return nv::cli::usageError("export");
         } else if (a == "--out" && more) {
             request.outputPath = args[++i];
         } else if (a == "--layout" && more) {
@@ -159,7 +144,7 @@ int ExportCommand(const nv::cli::Args& args) {
         } else if (a == "--preset" && more) {
             request.preset = args[++i];
         } else if (a == "--crf" && more) {
-            const auto crf = Seconds(args[++i]);
+            const auto crf = nv::cli::ParseSeconds(args[++i]);
             if (!crf || *crf != static_cast<int>(*crf)) return nv::cli::usageError("export");
             request.crf = static_cast<int>(*crf);
         } else if (file.empty() && a.rfind("--", 0) != 0) {
@@ -208,12 +193,10 @@ int ExportCommand(const nv::cli::Args& args) {
 
     ProgressLine progress;
     request.progress = [&progress](const nv::ExportProgress& p) { return progress(p); };
-    gInterrupted = 0;
-    const auto previousInt = std::signal(SIGINT, OnInterrupt);
-    const auto previousTerm = std::signal(SIGTERM, OnInterrupt);
-    const nv::ExportResult result = nv::RunExport(request);
-    std::signal(SIGINT, previousInt);
-    std::signal(SIGTERM, previousTerm);
+    const nv::ExportResult result = [&] {
+        const nv::cli::InterruptGuard guard;
+        return nv::RunExport(request);
+    }();
     progress.End();
     if (!result.ok) return nv::cli::fail(result.error);
     std::printf("file=%s\nduration_ms=%lld\nframes=%d\nsize=%dx%d\nsound=%s\n",

@@ -421,6 +421,8 @@ class PlaybackController {
     bool TakeRecoveredCopies();
     // Both engines to a moment of the trip (or recording), in seconds.
     void SeekTripTime(double seconds);
+    // Seeks there and shows that second at once: thumb, position, map, the part's recording.
+    void ShowTripMoment(double seconds, int second);
 
     IControllerView& view_;
     IPlaybackEngine& mainEngine_;

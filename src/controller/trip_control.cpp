@@ -418,14 +418,7 @@ void PlaybackController::NextTripFile(bool previous) {
         }
     }
     if (target) {
-        const int s = WholeSecond(*target);
-        SeekTripTime(*target);
-        currentSec_ = s;
-        seekThumbX_ = ThumbX(s);
-        view_.StartTimer(kTimerSliders);
-        SetPositionLabel(s);
-        MapMove(s);
-        CheckTripPart();
+        ShowTripMoment(*target, WholeSecond(*target));
         return;
     }
     // On to the trip after (or before) this one in the list, as the list moves to its next row.
@@ -585,13 +578,16 @@ void PlaybackController::NextIncident(bool previous) {
     }
     if (!target) return;
     // To the incident's own moment: an event file starts a fraction of a second into a second.
-    const int s = std::clamp(WholeSecond(*target), 0, std::max(durationSec_, 0));
-    SeekTripTime(*target);
-    currentSec_ = s;
-    seekThumbX_ = ThumbX(s);
+    ShowTripMoment(*target, std::clamp(WholeSecond(*target), 0, std::max(durationSec_, 0)));
+}
+
+void PlaybackController::ShowTripMoment(double seconds, int second) {
+    SeekTripTime(seconds);
+    currentSec_ = second;
+    seekThumbX_ = ThumbX(second);
     view_.StartTimer(kTimerSliders);
-    SetPositionLabel(s);
-    MapMove(s);
+    SetPositionLabel(second);
+    MapMove(second);
     CheckTripPart();
 }
 
